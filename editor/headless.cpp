@@ -1,0 +1,8 @@
+// Builds without a window system have no editor view.
+#include "core/plugin.h"
+
+namespace tarvi {
+
+IPlugView* createEditor(Plugin*) { return nullptr; }
+
+}  // namespace tarvi
