@@ -13,7 +13,7 @@ using namespace Steinberg;
 // given out or compared.
 extern const TUID classId;
 
-class Factory : public IPluginFactory3 {
+class Factory final : public IPluginFactory3 {
  public:
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
   uint32 PLUGIN_API addRef() override;

@@ -27,7 +27,7 @@ constexpr int binCount = historySize / 2;
 constexpr int spectrumBands = 8;
 constexpr int detailBands = 24;
 
-class Plugin : public IComponent, public IAudioProcessor, public IEditController {
+class Plugin final : public IComponent, public IAudioProcessor, public IEditController {
  public:
   Plugin();
   ~Plugin();
