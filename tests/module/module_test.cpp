@@ -191,16 +191,19 @@ TEST_F(ModuleTest, AHostSession) {
 }
 
 TEST(ModuleLoading, BundleFolderAndModulePathNameTheSameLibrary) {
-  tarvi::host::Module byBundle;
   tarvi::host::Module byFile;
   std::string error;
-  ASSERT_TRUE(byBundle.load(TARVI_BUNDLE_PATH, error)) << error;
   ASSERT_TRUE(byFile.load(TARVI_MODULE_PATH, error)) << error;
-  EXPECT_EQ(byBundle.handle(), byFile.handle());
-  IPluginFactory* factory = byBundle.createFactory();
-  ASSERT_NE(factory, nullptr);
-  EXPECT_EQ(factory->countClasses(), 1);
-  EXPECT_EQ(factory->release(), 0u);
+  for (const char* bundle : {TARVI_BUNDLE_PATH, TARVI_BUNDLE_PATH "/"}) {
+    SCOPED_TRACE(bundle);
+    tarvi::host::Module byBundle;
+    ASSERT_TRUE(byBundle.load(bundle, error)) << error;
+    EXPECT_EQ(byBundle.handle(), byFile.handle());
+    IPluginFactory* factory = byBundle.createFactory();
+    ASSERT_NE(factory, nullptr);
+    EXPECT_EQ(factory->countClasses(), 1);
+    EXPECT_EQ(factory->release(), 0u);
+  }
 }
 
 TEST(ModuleLoading, AMissingModuleIsReported) {

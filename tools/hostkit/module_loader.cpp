@@ -16,7 +16,11 @@ std::filesystem::path moduleFile(const std::filesystem::path& bundleOrModule) {
   std::error_code ignored;
   if (!std::filesystem::is_directory(bundleOrModule, ignored))
     return bundleOrModule;
-  return bundleOrModule / "Contents" / "x86_64-win" / bundleOrModule.filename();
+  // A folder given with a trailing separator still names its bundle.
+  const std::filesystem::path bundle = bundleOrModule.has_filename()
+                                           ? bundleOrModule
+                                           : bundleOrModule.parent_path();
+  return bundle / "Contents" / "x86_64-win" / bundle.filename();
 }
 
 bool Module::load(const std::filesystem::path& bundleOrModule,
