@@ -1,8 +1,30 @@
 #include "core/plugin.h"
 
+#include <cstring>
 #include <new>
+#include <utility>
 
 namespace tarvi {
+
+namespace {
+
+constexpr int32 busCount = 1;
+constexpr int32 busIndex = 0;
+constexpr char inputBusName[] = "audio in / analyze";
+constexpr char outputBusName[] = "audio out / unchanged";
+constexpr char editorViewName[] = "editor";
+
+// Widens an 8-bit text byte by byte into a UTF-16 field, keeping the last
+// character of the field for the terminating zero.
+template <std::size_t fieldSize>
+void widen(char16 (&field)[fieldSize], const char* text) {
+  std::size_t i = 0;
+  for (; i + 1 < fieldSize && text[i] != 0; ++i)
+    field[i] = static_cast<char16>(static_cast<unsigned char>(text[i]));
+  field[i] = 0;
+}
+
+}  // namespace
 
 Plugin::Plugin() {
   // Defaults go in as the table holds them, without clamping or quantizing.
@@ -41,6 +63,108 @@ uint32 releasePlugin(Plugin* plugin) {
   const int32 count = plugin->refCount.fetch_sub(1) - 1;
   if (count == 0) delete plugin;
   return static_cast<uint32>(count);
+}
+
+// The one flag behind both views' initialize: the host context is not kept.
+tresult PLUGIN_API Plugin::initialize(FUnknown*) {
+  if (initialized) return kResultFalse;
+  initialized = true;
+  return kResultOk;
+}
+
+tresult PLUGIN_API Plugin::terminate() {
+  initialized = false;
+  if (IComponentHandler* handler = std::exchange(componentHandler, nullptr))
+    handler->release();
+  return kResultOk;
+}
+
+// The component is its own controller, so there is no controller class.
+tresult PLUGIN_API Plugin::getControllerClassId(TUID) {
+  return kNotImplemented;
+}
+
+tresult PLUGIN_API Plugin::setIoMode(IoMode) { return kResultOk; }
+
+int32 PLUGIN_API Plugin::getBusCount(MediaType type, BusDirection) {
+  return type == kAudio ? busCount : 0;
+}
+
+tresult PLUGIN_API Plugin::getBusInfo(MediaType type, BusDirection dir,
+                                      int32 index, BusInfo& bus) {
+  // Tested as unsigned so that a negative direction is refused as well.
+  if (type != kAudio || index != busIndex ||
+      static_cast<uint32>(dir) > static_cast<uint32>(kOutput))
+    return kInvalidArgument;
+  bus = BusInfo{};
+  bus.mediaType = kAudio;
+  bus.direction = dir;
+  bus.channelCount = channelCount;
+  widen(bus.name, dir == kInput ? inputBusName : outputBusName);
+  bus.busType = kMain;
+  bus.flags = BusInfo::kDefaultActive;
+  return kResultOk;
+}
+
+tresult PLUGIN_API Plugin::getRoutingInfo(RoutingInfo&, RoutingInfo&) {
+  return kNotImplemented;
+}
+
+// The buses are active at all times; nothing is stored.
+tresult PLUGIN_API Plugin::activateBus(MediaType type, BusDirection,
+                                       int32 index, TBool) {
+  return type == kAudio && index == busIndex ? kResultOk : kInvalidArgument;
+}
+
+tresult PLUGIN_API Plugin::setActive(TBool) { return kResultOk; }
+
+// One arrangement serves both buses: one mono or one stereo bus each way.
+tresult PLUGIN_API Plugin::setBusArrangements(SpeakerArrangement* inputs,
+                                              int32 numIns,
+                                              SpeakerArrangement* outputs,
+                                              int32 numOuts) {
+  if (inputs == nullptr || outputs == nullptr || numIns != busCount ||
+      numOuts != busCount || inputs[0] != outputs[0])
+    return kResultFalse;
+  if (inputs[0] == SpeakerArr::kMono) {
+    channelCount = 1;
+  } else if (inputs[0] == SpeakerArr::kStereo) {
+    channelCount = 2;
+  } else {
+    return kResultFalse;
+  }
+  return kResultOk;
+}
+
+tresult PLUGIN_API Plugin::getBusArrangement(BusDirection, int32 index,
+                                             SpeakerArrangement& arr) {
+  if (index != busIndex) return kInvalidArgument;
+  arr = channelCount == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
+  return kResultOk;
+}
+
+tresult PLUGIN_API Plugin::canProcessSampleSize(int32 symbolicSampleSize) {
+  return symbolicSampleSize == kSample32 || symbolicSampleSize == kSample64
+             ? kResultOk
+             : kResultFalse;
+}
+
+uint32 PLUGIN_API Plugin::getLatencySamples() { return 0; }
+
+uint32 PLUGIN_API Plugin::getTailSamples() { return 0; }
+
+// The new handler gains its reference before the old one loses its own, so
+// giving the same handler again keeps it alive throughout.
+tresult PLUGIN_API Plugin::setComponentHandler(IComponentHandler* handler) {
+  if (handler != nullptr) handler->addRef();
+  if (componentHandler != nullptr) componentHandler->release();
+  componentHandler = handler;
+  return kResultOk;
+}
+
+IPlugView* PLUGIN_API Plugin::createView(FIDString name) {
+  if (name == nullptr || std::strcmp(name, editorViewName) != 0) return nullptr;
+  return createEditor(this);
 }
 
 void Plugin::store(ParamID id, double value) {
