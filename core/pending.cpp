@@ -10,12 +10,6 @@ tresult PLUGIN_API Plugin::setComponentState(IBStream*) {
   return kNotImplemented;
 }
 
-tresult PLUGIN_API Plugin::setupProcessing(ProcessSetup&) {
-  return kNotImplemented;
-}
-tresult PLUGIN_API Plugin::setProcessing(TBool) { return kNotImplemented; }
-tresult PLUGIN_API Plugin::process(ProcessData&) { return kNotImplemented; }
-
 int32 PLUGIN_API Plugin::getParameterCount() { return 0; }
 tresult PLUGIN_API Plugin::getParameterInfo(int32, ParameterInfo&) {
   return kNotImplemented;
