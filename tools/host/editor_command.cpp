@@ -150,7 +150,6 @@ int runEditor(const PluginInstance& instance, const Options& options) {
   RegisterClassExW(&windowClass);
 
   EditorFrame frame;
-  frame.view = view;
   const SIZE outer = frameSize(size);
   DWORD style = frameStyle;
   if (!resizable) style &= ~static_cast<DWORD>(WS_THICKFRAME | WS_MAXIMIZEBOX);
@@ -166,6 +165,7 @@ int runEditor(const PluginInstance& instance, const Options& options) {
     return 1;
   }
 
+  frame.view = view;
   view->setFrame(&frame);
   const tresult attached = view->attached(frame.window, kPlatformTypeHWND);
   std::printf("editor attached: %s, %d x %d, %s\n",

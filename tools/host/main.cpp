@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
   Options options;
   std::string error;
   if (!parseOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "tarvi-host: %s\n\n%s", error.c_str(), usage);
+    std::fprintf(stderr, "tarvi-host: %s\nSee tarvi-host --help.\n",
+                 error.c_str());
     return 2;
   }
   if (options.help) {

@@ -64,6 +64,11 @@ PluginModule::~PluginModule() {
 bool PluginModule::load(const std::string& path, std::string& error) {
   const std::filesystem::path file = moduleFile(hostPath(path));
   description_ = file.string();
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(file, ignored)) {
+    error = "no module file " + description_;
+    return false;
+  }
   library_ =
       LoadLibraryExW(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (library_ == nullptr) {

@@ -243,7 +243,7 @@ void printParameters(const PluginInstance& instance) {
   IEditController* controller = instance.controller;
   const int32 count = controller->getParameterCount();
   std::printf("parameters: %d\n", count);
-  std::printf("  %3s  %-16s %-5s %5s  %-16s %9s %-8s %9s %-8s\n", "id", "title",
+  std::printf("  %3s  %-16s %-5s %5s  %-16s %9s %-8s %9s %s\n", "id", "title",
               "units", "steps", "flags", "default", "text", "value", "text");
   for (int32 i = 0; i < count; ++i) {
     ParameterInfo info{};
