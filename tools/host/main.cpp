@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/host/commands.h"
+#include "tools/host/host_path.h"
 #include "tools/host/options.h"
 #include "tools/host/plugin_instance.h"
 #include "tools/host/plugin_module.h"
@@ -78,5 +79,8 @@ int main(int argc, char** argv) {
     std::fputs(usage, stdout);
     return 0;
   }
+  for (std::string* path : {&options.loadState, &options.saveState,
+                            &options.input, &options.output})
+    if (!path->empty()) *path = narrowHostPath(*path);
   return run(options);
 }

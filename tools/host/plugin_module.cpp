@@ -3,37 +3,10 @@
 #include <filesystem>
 
 #include "tools/host/builtin.h"
+#include "tools/host/host_path.h"
 
 namespace tarvi::host {
 namespace {
-
-std::wstring widen(const std::string& text) {
-  const int length =
-      MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-  if (length <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
-  wide.resize(static_cast<std::size_t>(length) - 1);
-  return wide;
-}
-
-// Under Wine a Unix path ("/home/...") is turned into the DOS path that
-// names the same file; on Windows, and for other paths, nothing changes.
-std::filesystem::path hostPath(const std::string& path) {
-  using DosFileName = WCHAR*(CDECL*)(const char*);
-  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  auto toDos = kernel ? reinterpret_cast<DosFileName>(reinterpret_cast<void*>(
-                            GetProcAddress(kernel, "wine_get_dos_file_name")))
-                      : nullptr;
-  if (!path.empty() && path[0] == '/' && toDos != nullptr) {
-    if (WCHAR* dos = toDos(path.c_str())) {
-      std::filesystem::path converted(dos);
-      HeapFree(GetProcessHeap(), 0, dos);
-      return converted;
-    }
-  }
-  return std::filesystem::path(widen(path));
-}
 
 // The module file inside a bundle folder, or the path itself.
 std::filesystem::path moduleFile(const std::filesystem::path& path) {
