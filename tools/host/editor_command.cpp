@@ -195,6 +195,11 @@ int runEditor(const PluginInstance& instance, const Options& options) {
   }
   frame.closeView();
   std::printf("editor closed\n");
+  if (frame.refCount != 1)
+    std::fprintf(stderr,
+                 "warning: the editor did not give back %d reference(s) to "
+                 "the host's frame\n",
+                 static_cast<int>(frame.refCount) - 1);
   if (SUCCEEDED(com)) CoUninitialize();
   return status;
 }

@@ -64,6 +64,12 @@ PluginInstance::~PluginInstance() {
     component->terminate();
     component->release();
   }
+  // With the plug-in gone, the handler's count must be back where it began.
+  if (handler.refCount != 1)
+    std::fprintf(stderr,
+                 "warning: the plug-in did not give back %d reference(s) to "
+                 "the host's component handler\n",
+                 static_cast<int>(handler.refCount) - 1);
 }
 
 bool PluginInstance::create(IPluginFactory* factory, std::string& error) {
