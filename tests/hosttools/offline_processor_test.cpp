@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,25 @@ TEST(OfflineProcessor, HandsParameterChangesToTheFirstBlockOnly) {
     EXPECT_EQ(fake.blocks[i].changeCount, 0);
   }
   for (const auto& block : fake.blocks) EXPECT_EQ(block.position, -1);
+}
+
+TEST(OfflineProcessor, EndsEarlyWhenStoppedAndStillDeactivates) {
+  FakeProcessor fake;
+  std::atomic<bool> stop{false};
+  ProcessOptions options;
+  options.blockSize = 10;
+  options.processMode = kRealtime;
+  options.stop = &stop;
+  Audio output;
+  // The caller raises the flag after the third block.
+  const ProcessOutcome outcome = processOffline(
+      &fake, &fake, ramp(2, 100), options, nullptr, output,
+      [&](const BlockReport& block) { stop = block.index == 2; });
+  EXPECT_TRUE(outcome.ok);
+  EXPECT_EQ(outcome.blocks, 3);
+  EXPECT_EQ(fake.blocks.size(), 3u);
+  EXPECT_EQ(fake.setup.processMode, kRealtime);
+  EXPECT_EQ(fake.calls.back(), "setActive off");
 }
 
 TEST(OfflineProcessor, StopsBeforeProcessingWhenTheSetUpIsRefused) {

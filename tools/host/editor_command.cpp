@@ -1,6 +1,9 @@
 #include <windows.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "tools/host/commands.h"
 #include "vst3/view.h"
@@ -118,6 +121,64 @@ class EditorFrame final : public IPlugFrame {
   }
 };
 
+// Plays audio through the plug-in on a thread of its own while the editor
+// is open, as a host's audio thread would: block after block, paced to real
+// time, from the start again when the audio ends.
+class AudioPlayer {
+ public:
+  AudioPlayer() = default;
+  AudioPlayer(const AudioPlayer&) = delete;
+  AudioPlayer& operator=(const AudioPlayer&) = delete;
+  ~AudioPlayer() { stop(); }
+
+  void start(const PluginInstance& instance, Audio input,
+             ProcessOptions options) {
+    options.processMode = Vst::kRealtime;
+    options.stop = &stopping_;
+    thread_ = std::thread([this, &instance, input = std::move(input), options] {
+      play(instance, input, options);
+    });
+  }
+
+  void stop() {
+    stopping_ = true;
+    if (!thread_.joinable()) return;
+    thread_.join();
+    std::printf("audio thread processed %lld blocks\n",
+                static_cast<long long>(blocks_));
+  }
+
+ private:
+  void play(const PluginInstance& instance, const Audio& input,
+            const ProcessOptions& options) {
+    using Clock = std::chrono::steady_clock;
+    Audio output;
+    while (!stopping_) {
+      const Clock::time_point start = Clock::now();
+      const ProcessOutcome outcome = processOffline(
+          instance.component, instance.processor, input, options, nullptr,
+          output, [&](const BlockReport& block) {
+            const double played =
+                static_cast<double>(block.firstSample + block.numSamples) /
+                options.sampleRate;
+            std::this_thread::sleep_until(
+                start + std::chrono::duration_cast<Clock::duration>(
+                            std::chrono::duration<double>(played)));
+          });
+      blocks_ += outcome.blocks;
+      if (!outcome.ok || input.frames() == 0) {
+        std::fprintf(stderr, "audio stopped: %s\n",
+                     outcome.ok ? "no samples" : outcome.error.c_str());
+        return;
+      }
+    }
+  }
+
+  std::atomic<bool> stopping_{false};
+  Steinberg::int64 blocks_ = 0;  // written by the audio thread until joined
+  std::thread thread_;
+};
+
 }  // namespace
 
 int runEditor(const PluginInstance& instance, const Options& options) {
@@ -188,11 +249,25 @@ int runEditor(const PluginInstance& instance, const Options& options) {
     std::fflush(stdout);
   }
 
+  AudioPlayer player;
+  if (status == 0 && (!options.input.empty() || options.signalGiven)) {
+    Audio input;
+    std::string source;
+    if (loadAudio(options, input, source)) {
+      std::printf("playing %s through the plug-in, repeated\n", source.c_str());
+      const ProcessOptions process = processOptions(options, input);
+      player.start(instance, std::move(input), process);
+    } else {
+      status = 1;
+    }
+  }
+
   MSG message;
   while (frame.window != nullptr && GetMessageW(&message, nullptr, 0, 0) > 0) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+  player.stop();
   frame.closeView();
   std::printf("editor closed\n");
   if (frame.refCount != 1)

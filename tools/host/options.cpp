@@ -64,6 +64,10 @@ Options for process
 
 Options for editor
   --close-after SECONDS  close the window by itself after SECONDS
+  --input FILE, --signal KIND
+                       play this audio through the plug-in while the window
+                       is open: repeated, paced to real time, on an audio
+                       thread of its own (the process options apply)
 
 Examples
   tarvi-host "build/windows/Tarvi Spindrel.vst3"
@@ -72,6 +76,7 @@ Examples
   tarvi-host "Tarvi Spindrel.vst3" process --signal noise --save-state s.bin
   tarvi-host "Tarvi Spindrel.vst3" info --load-state s.bin
   tarvi-host "Tarvi Spindrel.vst3" editor --close-after 10
+  tarvi-host "Tarvi Spindrel.vst3" editor --signal beat --tempo 96
 )";
 
 namespace {
@@ -152,6 +157,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
         return false;
       }
       options.signal.kind = *kind;
+      options.signalGiven = true;
     } else if (arg == "--duration") {
       if (!positiveNumber(options.signal.seconds)) return false;
     } else if (arg == "--frequency") {

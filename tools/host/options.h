@@ -27,6 +27,7 @@ struct Options {
   // process
   std::string input;  // WAV file; empty: the test signal
   SignalSpec signal;
+  bool signalGiven = false;                 // --signal was named
   std::optional<std::uint32_t> sampleRate;  // default: the input's rate
   Steinberg::int32 blockSize = 512;
   double tempo = 120;

@@ -40,27 +40,36 @@ std::string describeSignal(const SignalSpec& spec) {
 
 }  // namespace
 
-int runProcess(const PluginInstance& instance, const Options& options) {
-  Audio input;
-  std::string source;
-  if (!options.input.empty()) {
-    std::string error;
-    if (!readWavFile(options.input, input, error)) {
-      std::fprintf(stderr, "%s\n", error.c_str());
-      return 1;
-    }
-    source = options.input + " (" + sampleFormatName(input.format) + ")";
-  } else {
-    input = generateSignal(options.signal);
+bool loadAudio(const Options& options, Audio& audio, std::string& source) {
+  if (options.input.empty()) {
+    audio = generateSignal(options.signal);
     source = describeSignal(options.signal);
+    return true;
   }
+  std::string error;
+  if (!readWavFile(options.input, audio, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return false;
+  }
+  source = options.input + " (" + sampleFormatName(audio.format) + ")";
+  return true;
+}
 
+ProcessOptions processOptions(const Options& options, const Audio& audio) {
   ProcessOptions process;
-  process.sampleRate = options.sampleRate.value_or(input.sampleRate);
+  process.sampleRate = options.sampleRate.value_or(audio.sampleRate);
   process.blockSize = options.blockSize;
   process.doublePrecision = options.doublePrecision;
   process.withContext = options.withContext;
   process.tempo = options.tempo;
+  return process;
+}
+
+int runProcess(const PluginInstance& instance, const Options& options) {
+  Audio input;
+  std::string source;
+  if (!loadAudio(options, input, source)) return 1;
+  const ProcessOptions process = processOptions(options, input);
   const double seconds =
       static_cast<double>(input.frames()) / process.sampleRate;
   std::printf(

@@ -79,7 +79,7 @@ void runBlocks(IAudioProcessor* processor, const Audio& input,
   context.state = ProcessContext::kPlaying | ProcessContext::kTempoValid;
 
   ProcessData data{};
-  data.processMode = kOffline;
+  data.processMode = options.processMode;
   data.symbolicSampleSize = options.doublePrecision ? kSample64 : kSample32;
   data.numInputs = 1;
   data.numOutputs = 1;
@@ -89,6 +89,7 @@ void runBlocks(IAudioProcessor* processor, const Audio& input,
 
   const std::size_t frames = input.frames();
   for (std::size_t first = 0; first < frames; first += blockSize) {
+    if (options.stop != nullptr && options.stop->load()) break;
     const std::size_t count = std::min(blockSize, frames - first);
     buffers.load(input, first, count);
     in.silenceFlags = out.silenceFlags = 0;
@@ -140,7 +141,7 @@ ProcessOutcome processOffline(
     outcome.error = "the plug-in cannot process this sample size";
     return outcome;
   }
-  ProcessSetup setup{kOffline, sampleSize, options.blockSize,
+  ProcessSetup setup{options.processMode, sampleSize, options.blockSize,
                      options.sampleRate};
   if (processor->setupProcessing(setup) != kResultOk) {
     outcome.error = "the plug-in refused the processing set-up";

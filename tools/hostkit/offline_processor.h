@@ -3,6 +3,7 @@
 // block with a process context, then deactivation.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -17,6 +18,9 @@ struct ProcessOptions {
   bool doublePrecision = false;  // 64-bit samples instead of 32-bit
   bool withContext = true;       // hand a process context to every block
   double tempo = 120;            // in the context, marked valid and playing
+  Steinberg::int32 processMode = Steinberg::Vst::kOffline;
+  // When set, checked before each block: a true value ends the run early.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 // What one block did, handed to the caller after each process call.
