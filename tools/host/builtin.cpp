@@ -1,0 +1,51 @@
+#include "tools/host/builtin.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "core/factory.h"
+#include "core/module.h"
+#include "core/plugin.h"
+
+namespace tarvi {
+
+// The module handle that the plug-in's DLL entry point would store. Linked
+// into the host, the plug-in's module is the host program itself.
+HINSTANCE module = nullptr;
+
+}  // namespace tarvi
+
+namespace tarvi::host {
+
+IPluginFactory* createBuiltinFactory() {
+  tarvi::module = GetModuleHandleW(nullptr);
+  return new Factory();
+}
+
+void printFeatures(Vst::IComponent* builtinComponent, double seconds) {
+  // The component view is the plug-in object's own address.
+  const Plugin& p = *static_cast<const Plugin*>(builtinComponent);
+  std::printf(
+      "t=%.3fs blocks=%llu level=%.4f rms=%.4f bass=%.4f mid=%.4f "
+      "high=%.4f pulse=%.4f onsets=%.3f/%.3f/%.3f pan=%.3f width=%.3f "
+      "centroid=%.4f flatness=%.4f flux=%.4f bpm=%.2f playing=%d "
+      "position=%.3fs\n",
+      seconds, static_cast<unsigned long long>(p.blockCount.load()),
+      p.level.load(), p.blockRms.load(), p.bass.load(), p.mid.load(),
+      p.high.load(), p.pulse.load(), p.onsets[0].load(), p.onsets[1].load(),
+      p.onsets[2].load(), p.pan.load(), p.width.load(), p.centroid.load(),
+      p.flatness.load(), p.flux.load(), p.bpm.load(),
+      p.transportPlaying.load() ? 1 : 0, p.transportSeconds.load());
+  std::printf("  spectrum");
+  for (const auto& band : p.spectrum) std::printf(" %.3f", band.load());
+  std::printf("\n  detail");
+  for (const auto& band : p.detail) std::printf(" %.3f", band.load());
+  std::printf("\n  growth");
+  for (const auto& value : p.growth) std::printf(" %.4f", value.load());
+  std::printf(" phaseTime %.4f voices", p.phaseTime.load());
+  for (const auto& value : p.voices) std::printf(" %.4f", value.load());
+  std::printf(" soundDriven %d\n", p.soundDriven.load() ? 1 : 0);
+}
+
+}  // namespace tarvi::host
