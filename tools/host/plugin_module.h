@@ -2,10 +2,9 @@
 // a bundle folder or a module file, or the plug-in compiled into the host.
 #pragma once
 
-#include <windows.h>
-
 #include <string>
 
+#include "tools/hostkit/module_loader.h"
 #include "vst3/factory.h"
 
 namespace tarvi::host {
@@ -15,7 +14,7 @@ class PluginModule {
   PluginModule() = default;
   PluginModule(const PluginModule&) = delete;
   PluginModule& operator=(const PluginModule&) = delete;
-  // Releases the factory, then calls ExitDll and unloads the library.
+  // Releases the factory; the module then calls ExitDll and unloads.
   ~PluginModule();
 
   // A bundle folder "X.vst3" loads "X.vst3/Contents/x86_64-win/X.vst3";
@@ -32,7 +31,7 @@ class PluginModule {
   const std::string& description() const { return description_; }
 
  private:
-  HMODULE library_ = nullptr;
+  Module module_;
   Steinberg::IPluginFactory* factory_ = nullptr;
   bool builtin_ = false;
   std::string description_;
