@@ -17,7 +17,7 @@ tresult PLUGIN_API MemoryStream::queryInterface(const TUID iid, void** obj) {
   return kNoInterface;
 }
 
-bool MemoryStream::faultHits(std::size_t wanted, int32* moved,
+bool MemoryStream::faultHits(std::size_t asked, int32* moved,
                              tresult& result) const {
   if (fault == Fault::none || position < faultAt) return false;
   switch (fault) {
@@ -30,7 +30,7 @@ bool MemoryStream::faultHits(std::size_t wanted, int32* moved,
       break;
     case Fault::tooMany:
       result = kResultOk;
-      if (moved) *moved = static_cast<int32>(wanted + 1);
+      if (moved) *moved = static_cast<int32>(asked + 1);
       break;
     case Fault::none:
       break;
@@ -46,10 +46,11 @@ tresult PLUGIN_API MemoryStream::read(void* buffer, int32 numBytes,
   if (fault != Fault::none && position < faultAt)
     wanted = std::min(wanted, faultAt - position);
   tresult result = kResultOk;
-  if (faultHits(wanted, numBytesRead, result)) return result;
+  if (faultHits(numBytes, numBytesRead, result)) return result;
   std::size_t available = data.size() - std::min(position, data.size());
   std::size_t moved = std::min(wanted, available);
-  std::memcpy(buffer, data.data() + position, moved);
+  // An empty vector may have no storage at all, which memcpy must not see.
+  if (moved > 0) std::memcpy(buffer, data.data() + position, moved);
   position += moved;
   if (numBytesRead) *numBytesRead = static_cast<int32>(moved);
   return kResultOk;
@@ -63,9 +64,9 @@ tresult PLUGIN_API MemoryStream::write(void* buffer, int32 numBytes,
   if (fault != Fault::none && position < faultAt)
     wanted = std::min(wanted, faultAt - position);
   tresult result = kResultOk;
-  if (faultHits(wanted, numBytesWritten, result)) return result;
+  if (faultHits(numBytes, numBytesWritten, result)) return result;
   if (data.size() < position + wanted) data.resize(position + wanted);
-  std::memcpy(data.data() + position, buffer, wanted);
+  if (wanted > 0) std::memcpy(data.data() + position, buffer, wanted);
   position += wanted;
   if (numBytesWritten) *numBytesWritten = static_cast<int32>(wanted);
   return kResultOk;

@@ -45,8 +45,9 @@ class MemoryStream : public Steinberg::IBStream {
   Steinberg::tresult PLUGIN_API tell(Steinberg::int64* pos) override;
 
  private:
-  // Answers the armed fault when this call would reach its position.
-  bool faultHits(std::size_t wanted, Steinberg::int32* moved,
+  // Answers the armed fault when this call would reach its position; a
+  // count that is too large exceeds what the caller asked, not the chunk.
+  bool faultHits(std::size_t asked, Steinberg::int32* moved,
                  Steinberg::tresult& result) const;
 };
 
