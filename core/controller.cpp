@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/host_text.h"
 #include "core/plugin.h"
 
 namespace tarvi {
@@ -22,16 +23,6 @@ constexpr char valueTextFormat[] = "%.2f";
 // A value text from the host is read in a zero-filled 8-bit buffer of this
 // size, so at most one unit less than it holds is taken.
 constexpr std::size_t hostTextSize = 128;
-
-// Widens an 8-bit text byte by byte into a UTF-16 field, keeping the last
-// character of the field for the terminating zero.
-template <std::size_t fieldSize>
-void widen(char16 (&field)[fieldSize], const char* text) {
-  std::size_t i = 0;
-  for (; i + 1 < fieldSize && text[i] != 0; ++i)
-    field[i] = static_cast<char16>(static_cast<unsigned char>(text[i]));
-  field[i] = 0;
-}
 
 bool validId(ParamID id) { return id < parameterCount; }
 

@@ -4,6 +4,8 @@
 #include <new>
 #include <utility>
 
+#include "core/host_text.h"
+
 namespace tarvi {
 
 namespace {
@@ -13,16 +15,6 @@ constexpr int32 busIndex = 0;
 constexpr char inputBusName[] = "audio in / analyze";
 constexpr char outputBusName[] = "audio out / unchanged";
 constexpr char editorViewName[] = "editor";
-
-// Widens an 8-bit text byte by byte into a UTF-16 field, keeping the last
-// character of the field for the terminating zero.
-template <std::size_t fieldSize>
-void widen(char16 (&field)[fieldSize], const char* text) {
-  std::size_t i = 0;
-  for (; i + 1 < fieldSize && text[i] != 0; ++i)
-    field[i] = static_cast<char16>(static_cast<unsigned char>(text[i]));
-  field[i] = 0;
-}
 
 }  // namespace
 

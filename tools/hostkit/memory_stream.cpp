@@ -17,6 +17,13 @@ tresult PLUGIN_API MemoryStream::queryInterface(const TUID iid, void** obj) {
   return kNoInterface;
 }
 
+std::size_t MemoryStream::allowance(int32 numBytes) const {
+  std::size_t wanted = std::min<std::size_t>(numBytes, chunk);
+  if (fault != Fault::none && position < faultAt)
+    wanted = std::min(wanted, faultAt - position);
+  return wanted;
+}
+
 bool MemoryStream::faultHits(std::size_t asked, int32* moved,
                              tresult& result) const {
   if (fault == Fault::none || position < faultAt) return false;
@@ -42,13 +49,10 @@ tresult PLUGIN_API MemoryStream::read(void* buffer, int32 numBytes,
                                       int32* numBytesRead) {
   ++calls;
   if (numBytes < 0 || buffer == nullptr) return kInvalidArgument;
-  std::size_t wanted = std::min<std::size_t>(numBytes, chunk);
-  if (fault != Fault::none && position < faultAt)
-    wanted = std::min(wanted, faultAt - position);
   tresult result = kResultOk;
   if (faultHits(numBytes, numBytesRead, result)) return result;
-  std::size_t available = data.size() - std::min(position, data.size());
-  std::size_t moved = std::min(wanted, available);
+  const std::size_t available = data.size() - std::min(position, data.size());
+  const std::size_t moved = std::min(allowance(numBytes), available);
   // An empty vector may have no storage at all, which memcpy must not see.
   if (moved > 0) std::memcpy(buffer, data.data() + position, moved);
   position += moved;
@@ -60,15 +64,13 @@ tresult PLUGIN_API MemoryStream::write(void* buffer, int32 numBytes,
                                        int32* numBytesWritten) {
   ++calls;
   if (numBytes < 0 || buffer == nullptr) return kInvalidArgument;
-  std::size_t wanted = std::min<std::size_t>(numBytes, chunk);
-  if (fault != Fault::none && position < faultAt)
-    wanted = std::min(wanted, faultAt - position);
   tresult result = kResultOk;
   if (faultHits(numBytes, numBytesWritten, result)) return result;
-  if (data.size() < position + wanted) data.resize(position + wanted);
-  if (wanted > 0) std::memcpy(data.data() + position, buffer, wanted);
-  position += wanted;
-  if (numBytesWritten) *numBytesWritten = static_cast<int32>(wanted);
+  const std::size_t moved = allowance(numBytes);
+  if (data.size() < position + moved) data.resize(position + moved);
+  if (moved > 0) std::memcpy(data.data() + position, buffer, moved);
+  position += moved;
+  if (numBytesWritten) *numBytesWritten = static_cast<int32>(moved);
   return kResultOk;
 }
 

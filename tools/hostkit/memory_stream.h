@@ -14,9 +14,9 @@ class MemoryStream : public Steinberg::IBStream {
  public:
   enum class Fault {
     none,
-    error,       // the call answers kResultFalse
-    zeroBytes,   // kResultOk with nothing moved
-    tooMany,     // kResultOk reporting more bytes than asked
+    error,      // the call answers kResultFalse
+    zeroBytes,  // kResultOk with nothing moved
+    tooMany,    // kResultOk reporting more bytes than asked
   };
 
   MemoryStream() = default;
@@ -25,8 +25,8 @@ class MemoryStream : public Steinberg::IBStream {
 
   std::vector<std::uint8_t> data;
   std::size_t position = 0;
-  std::size_t chunk = SIZE_MAX;          // most bytes moved by one call
-  std::size_t faultAt = SIZE_MAX;        // position at which the fault hits
+  std::size_t chunk = SIZE_MAX;    // most bytes moved by one call
+  std::size_t faultAt = SIZE_MAX;  // position at which the fault hits
   Fault fault = Fault::none;
   int calls = 0;
 
@@ -36,15 +36,17 @@ class MemoryStream : public Steinberg::IBStream {
   Steinberg::uint32 PLUGIN_API release() override { return 1; }
   Steinberg::tresult PLUGIN_API read(void* buffer, Steinberg::int32 numBytes,
                                      Steinberg::int32* numBytesRead) override;
-  Steinberg::tresult PLUGIN_API write(
-      void* buffer, Steinberg::int32 numBytes,
-      Steinberg::int32* numBytesWritten) override;
+  Steinberg::tresult PLUGIN_API
+  write(void* buffer, Steinberg::int32 numBytes,
+        Steinberg::int32* numBytesWritten) override;
   Steinberg::tresult PLUGIN_API seek(Steinberg::int64 pos,
                                      Steinberg::int32 mode,
                                      Steinberg::int64* result) override;
   Steinberg::tresult PLUGIN_API tell(Steinberg::int64* pos) override;
 
  private:
+  // How many bytes one call may move: the chunk, cut short at an armed fault.
+  std::size_t allowance(Steinberg::int32 numBytes) const;
   // Answers the armed fault when this call would reach its position; a
   // count that is too large exceeds what the caller asked, not the chunk.
   bool faultHits(std::size_t asked, Steinberg::int32* moved,
