@@ -21,10 +21,12 @@ namespace fake {
 // One call on the fake, in the order made. Unused fields stay empty.
 struct Call {
   // The method's name, e.g. "Navigate" or "put_IsStatusBarEnabled". Other
-  // entries: "unexpected slot" (an entry the editor never should call; text
-  // names the interface and slot), "handler released" (the runtime let go
-  // of a callback object; number is the count that Release answered),
-  // "handler refuses its interface" and "call on a destroyed object".
+  // entries: "AddRef" and "Release" on the environment, controller, web
+  // view and settings (number: the count afterwards), "unexpected slot" (an
+  // entry the editor never should call; text names the interface and slot),
+  // "handler released" (the runtime let go of a callback object; number is the
+  // count that Release answered), "handler refuses its interface" and "call on
+  // a destroyed object".
   std::string method;
   std::optional<std::wstring> text;   // first string argument; none: null
   std::optional<std::wstring> text2;  // second string argument
@@ -79,6 +81,9 @@ class Control {
   virtual void reset() = 0;
   // Completions queued and not yet delivered.
   virtual int pendingCompletions() = 0;
+  // Delivers the oldest queued completion now, on the calling thread, as
+  // the message loop would; false when none is queued.
+  virtual bool deliverNext() = 0;
   // References on one of the fake's objects; 0 once released to the end.
   virtual long refs(const void* object) = 0;
   // Event handlers registered and not yet removed, all kinds together.

@@ -168,6 +168,21 @@ TEST_F(FakeSelfTest, CompletionsWaitForTheMessageLoop) {
   EXPECT_EQ(exported[0].text2, L"C:\\data");
 }
 
+TEST_F(FakeSelfTest, DeliverNextRunsTheOldestCompletionOnly) {
+  RawHandler first{completionTable, fake::iid::environmentCompletedHandler};
+  RawHandler second{completionTable, fake::iid::environmentCompletedHandler};
+  first.invoke = second.invoke = [](void*, void*) {};
+  create(nullptr, L"a", nullptr, &first);
+  create(nullptr, L"b", nullptr, &second);
+  ASSERT_TRUE(control->deliverNext());
+  EXPECT_EQ(first.invokes, 1);
+  EXPECT_EQ(second.invokes, 0);
+  EXPECT_EQ(control->pendingCompletions(), 1);
+  fake::pumpMessages();
+  EXPECT_EQ(second.invokes, 1);
+  EXPECT_FALSE(control->deliverNext());
+}
+
 TEST_F(FakeSelfTest, FullChainThroughRawSlots) {
   const Chain chain = runChain();
   ASSERT_EQ(chain.exportAnswer, S_OK);
@@ -235,9 +250,17 @@ TEST_F(FakeSelfTest, FullChainThroughRawSlots) {
   EXPECT_EQ(got.left, 1);
   EXPECT_EQ(got.bottom, 4);
 
-  // Releasing the web view and then the controller frees all three objects.
+  // Releasing the web view and then the controller frees all three objects;
+  // each change of count is on record.
+  control->calls.clear();
   callSlot<ULONG>(webView, fake::slot::Release);
   callSlot<ULONG>(controller, fake::slot::Release);
+  std::vector<std::pair<const void*, long long>> releases;
+  for (const fake::Call& call : fake::callsNamed(*control, "Release"))
+    releases.emplace_back(call.object, call.number);
+  EXPECT_EQ(releases,
+            (std::vector<std::pair<const void*, long long>>{
+                {webView, 1}, {controller, 0}, {webView, 0}, {settings, 0}}));
   EXPECT_EQ(control->refs(controller), 0);
   EXPECT_EQ(control->refs(webView), 0);
   EXPECT_EQ(control->refs(settings), 0);

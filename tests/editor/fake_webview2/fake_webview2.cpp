@@ -102,6 +102,11 @@ class Fake final : public Control {
     registrations.clear();
   }
   int pendingCompletions() override { return static_cast<int>(queue.size()); }
+  bool deliverNext() override {
+    if (queue.empty()) return false;
+    deliverOne();
+    return true;
+  }
   long refs(const void* object) override {
     return static_cast<const Object*>(object)->refs;
   }
@@ -189,12 +194,25 @@ class Fake final : public Control {
   void finalRelease(Object* self) {
     if (self->owned != nullptr) release(self->owned);
   }
+  // Reference changes on the runtime's own objects are part of the record;
+  // those on event arguments are summed up in EventResult instead.
+  static bool counted(const Object* self) {
+    return self->kind == Kind::environment || self->kind == Kind::controller ||
+           self->kind == Kind::webView || self->kind == Kind::settings;
+  }
+  ULONG addRef(Object* self) {
+    if (!alive(self)) return 0;
+    const long count = ++self->refs;
+    if (counted(self)) record("AddRef", self).number = count;
+    return static_cast<ULONG>(count);
+  }
   ULONG release(Object* self) {
     if (self->refs <= 0) {
       alive(self);
       return 0;
     }
     const long left = --self->refs;
+    if (counted(self)) record("Release", self).number = left;
     if (left == 0) finalRelease(self);
     return static_cast<ULONG>(left);
   }
@@ -283,15 +301,12 @@ HRESULT STDMETHODCALLTYPE queryInterface(Object* self, REFIID riid,
   *out = nullptr;
   if (!f.alive(self)) return E_FAIL;
   if (!answers(self, riid)) return E_NOINTERFACE;
-  ++self->refs;
+  f.addRef(self);
   *out = self;
   return S_OK;
 }
 
-ULONG STDMETHODCALLTYPE addRef(Object* self) {
-  if (!fake().alive(self)) return 0;
-  return static_cast<ULONG>(++self->refs);
-}
+ULONG STDMETHODCALLTYPE addRefSlot(Object* self) { return fake().addRef(self); }
 
 ULONG STDMETHODCALLTYPE releaseSlot(Object* self) {
   return fake().release(self);
@@ -360,7 +375,7 @@ HRESULT STDMETHODCALLTYPE getCoreWebView2(Object* self, void** webView) {
   *webView = nullptr;
   if (!f.alive(self)) return E_FAIL;
   if (f.knobs.noWebView) return E_FAIL;
-  ++self->owned->refs;
+  f.addRef(self->owned);
   *webView = self->owned;
   return S_OK;
 }
@@ -374,7 +389,7 @@ HRESULT STDMETHODCALLTYPE getSettings(Object* self, void** settings) {
   *settings = nullptr;
   if (!f.alive(self)) return E_FAIL;
   if (FAILED(f.knobs.settingsResult)) return f.knobs.settingsResult;
-  ++self->owned->refs;
+  f.addRef(self->owned);
   *settings = self->owned;
   return f.knobs.settingsResult;
 }
@@ -537,7 +552,7 @@ Fake::Fake() {
   tables.push_back(unexpectedTable<6>());
   for (std::vector<Slot>& table : tables) {
     put(table, slot::QueryInterface, &queryInterface);
-    put(table, slot::AddRef, &addRef);
+    put(table, slot::AddRef, &addRefSlot);
     put(table, slot::Release, &releaseSlot);
   }
 
