@@ -110,8 +110,8 @@ std::vector<std::string> chainOrder(const fake::Control& control) {
 }
 
 std::size_t indexOf(const fake::Control& control, const std::string& method,
-                    const void* object = nullptr) {
-  for (std::size_t i = 0; i < control.calls.size(); ++i)
+                    const void* object = nullptr, std::size_t from = 0) {
+  for (std::size_t i = from; i < control.calls.size(); ++i)
     if (control.calls[i].method == method &&
         (object == nullptr || control.calls[i].object == object))
       return i;
@@ -144,7 +144,6 @@ TEST_F(EditorTest, StartUpChainMapsThePageAndNavigates) {
   EXPECT_TRUE(IsEqualGUID(known.id, FOLDERID_LocalAppData));
   EXPECT_EQ(known.flags, 0u);
   EXPECT_EQ(known.token, nullptr);
-  EXPECT_EQ(watch->freedCount(known.handedOut), 1);
   const std::wstring userData =
       localAppData() + L"\\Quillmoor\\Spindrel\\WebView2-v1.9.0";
   const auto exported =
@@ -264,7 +263,8 @@ TEST_F(EditorTest, RemovedUnhooksClosesAndReleases) {
   ASSERT_GE(released.size(), 2u);
   EXPECT_EQ(released[0], webView) << "the web view goes first";
   EXPECT_EQ(released[1], controller);
-  EXPECT_GT(indexOf(*control, "Release", webView), indexOf(*control, "Close"));
+  EXPECT_GT(indexOf(*control, "Release", webView, before),
+            indexOf(*control, "Close", nullptr, before));
   EXPECT_EQ(control->refs(controller), 0);
   EXPECT_EQ(control->refs(webView), 0);
   EXPECT_EQ(control->registeredHandlers(), 0);
@@ -510,9 +510,6 @@ TEST_P(UserDataFolder, IsRequestedWhateverTheShellGives) {
   EXPECT_EQ(isFolder(expected), created);
   EXPECT_EQ(fake::callsNamed(*control, "Navigate").size(), 1u);
   ASSERT_EQ(watch->knownFolderCalls.size(), 1u);
-  if (watch->knownFolderCalls[0].handedOut != nullptr) {
-    EXPECT_EQ(watch->freedCount(watch->knownFolderCalls[0].handedOut), 1);
-  }
   SetCurrentDirectoryW(previousFolder);
 }
 
@@ -640,18 +637,18 @@ TEST_F(EditorTest, NavigationGuardAllowsOnlyThePageOrigin) {
       {std::nullopt, E_FAIL, false},
   };
   for (const Case& c : cases) {
-    const std::string label(c.uri.value_or(L"<null>").begin(),
-                            c.uri.value_or(L"<null>").end());
+    const std::wstring uri = c.uri.value_or(L"<null>");
+    const std::string label(uri.begin(), uri.end());
     SCOPED_TRACE(label);
     const std::size_t strings = control->handedOut.size();
+    const std::size_t frees = watch->taskMemFrees.size();
     const fake::EventResult result = control->raiseNavigationStarting(
         c.uri ? c.uri->c_str() : nullptr, c.result);
     ASSERT_EQ(result.handlersInvoked, 1);
     EXPECT_EQ(result.cancelled, !c.allowed);
     EXPECT_EQ(result.cancelCalls, c.allowed ? 0 : 1);
     EXPECT_EQ(result.argumentRefs, 1);
-    for (std::size_t i = strings; i < control->handedOut.size(); ++i)
-      EXPECT_EQ(watch->freedCount(control->handedOut[i]), 1);
+    expectEachFreedOnce(control->handedOut, strings, frees);
   }
   EXPECT_EQ(statusText(), status::starting);
 }

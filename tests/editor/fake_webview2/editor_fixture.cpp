@@ -1,6 +1,7 @@
 #include "tests/editor/fake_webview2/editor_fixture.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "core/module.h"
@@ -73,11 +74,12 @@ void EditorTest::TearDown() {
   pumpMessages();
   EXPECT_EQ(control->pendingCompletions(), 0);
 
-  for (const char* fault : faults)
-    for (const Call& call : callsNamed(*control, fault))
-      ADD_FAILURE() << fault << ": "
-                    << std::string(call.text.value_or(L"").begin(),
-                                   call.text.value_or(L"").end());
+  for (const char* fault : faults) {
+    for (const Call& call : callsNamed(*control, fault)) {
+      const std::wstring text = call.text.value_or(L"");
+      ADD_FAILURE() << fault << ": " << std::string(text.begin(), text.end());
+    }
+  }
   for (const std::vector<const void*>* objects :
        {&control->controllers, &control->webViews, &control->settings})
     for (const void* object : *objects)
@@ -88,8 +90,7 @@ void EditorTest::TearDown() {
   EXPECT_EQ(control->registeredHandlers(), 0);
   for (const Call& call : callsNamed(*control, "handler released"))
     EXPECT_EQ(call.number, 0) << "a handler outlived the runtime's reference";
-  for (const void* text : control->handedOut)
-    EXPECT_EQ(watch->freedCount(text), 1) << "a handed-out string";
+  expectEachFreedOnce(control->handedOut, 0, 0, true);
 
   // Every library the editor loaded is freed as often, and every entry into
   // COM is left again.
@@ -115,6 +116,29 @@ void EditorTest::TearDown() {
   EXPECT_EQ(plugin->refCount.load(), 1) << "the view kept its plug-in";
   plugin->release();
   DestroyWindow(parent);
+}
+
+void EditorTest::expectEachFreedOnce(const std::vector<const void*>& handedOut,
+                                     std::size_t handedFrom,
+                                     std::size_t freedFrom,
+                                     bool withFolders) const {
+  // An address comes back from the allocator only after it was freed, so
+  // every string was freed once exactly when each address was handed out
+  // as often as it was freed. The shell's folder strings count as handed
+  // out too when asked for, since they share the allocator.
+  std::map<const void*, int> open;
+  for (std::size_t i = handedFrom; i < handedOut.size(); ++i)
+    ++open[handedOut[i]];
+  if (withFolders)
+    for (const WindowsWatch::KnownFolder& call : watch->knownFolderCalls)
+      if (call.handedOut != nullptr) ++open[call.handedOut];
+  for (std::size_t i = freedFrom; i < watch->taskMemFrees.size(); ++i) {
+    auto found = open.find(watch->taskMemFrees[i]);
+    if (found != open.end()) --found->second;
+  }
+  for (const auto& [text, count] : open)
+    EXPECT_EQ(count, 0) << (count > 0 ? "a string was not freed"
+                                      : "a string was freed twice");
 }
 
 Steinberg::tresult EditorTest::attachOnly(Layout layout) {
@@ -189,7 +213,7 @@ std::vector<std::wstring> elements(const std::wstring& json,
                                    std::wstring_view key) {
   std::wstring array = member(json, key);
   std::vector<std::wstring> items;
-  if (array.size() < 2) return items;
+  if (array.size() < 2 || array.front() != L'[') return items;
   array = array.substr(1, array.size() - 2);
   std::size_t begin = 0;
   while (begin <= array.size()) {

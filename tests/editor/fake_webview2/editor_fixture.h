@@ -72,6 +72,13 @@ class EditorTest : public ::testing::Test {
   EventResult sendFromPage(std::wstring_view text);
   EventResult sendFrom(const wchar_t* source, std::wstring_view text);
 
+  // Every string handed out from index `handedFrom` of `handedOut` on was
+  // given to CoTaskMemFree once among the frees from `freedFrom` on; with
+  // `withFolders`, so was every folder string the shell handed out.
+  void expectEachFreedOnce(const std::vector<const void*>& handedOut,
+                           std::size_t handedFrom, std::size_t freedFrom,
+                           bool withFolders = false) const;
+
   // The texts posted to the page, in order.
   std::vector<std::wstring> posted() const;
 
