@@ -153,7 +153,7 @@ inline constexpr std::wstring_view loadFailed =
 inline constexpr std::wstring_view outOfMemory =
     L"not enough memory to open the visual editor. audio remains unchanged.";
 // Room that the status text reserves when the editor is made, so that
-// setting any of these texts never allocates.
+// setting any of these texts never needs memory.
 inline constexpr std::size_t longest = 128;
 static_assert(noEnvironment.size() <= longest && loadFailed.size() <= longest &&
               outOfMemory.size() <= longest);

@@ -51,27 +51,28 @@ void buildFrame(Frame& frame, Plugin& plugin, double g) {
     appendText(frame, key);
     appendNumber(frame, value, conversion);
   };
-  auto level = [](const std::atomic<float>& value) {
+  auto widened = [](const std::atomic<float>& value) {
     return static_cast<double>(value.load());
   };
 
   // 1. The head, up to soundDriven.
-  number("{\"type\":\"tarvi-audio\",\"bass\":", level(plugin.bass) * g, fixed6);
-  number(",\"mid\":", level(plugin.mid) * g, fixed6);
-  number(",\"high\":", level(plugin.high) * g, fixed6);
-  number(",\"level\":", level(plugin.level) * g, fixed6);
-  number(",\"pulse\":", level(plugin.pulse) * g, fixed6);
-  number(",\"bpm\":", level(plugin.bpm), fixed3);
+  number("{\"type\":\"tarvi-audio\",\"bass\":", widened(plugin.bass) * g,
+         fixed6);
+  number(",\"mid\":", widened(plugin.mid) * g, fixed6);
+  number(",\"high\":", widened(plugin.high) * g, fixed6);
+  number(",\"level\":", widened(plugin.level) * g, fixed6);
+  number(",\"pulse\":", widened(plugin.pulse) * g, fixed6);
+  number(",\"bpm\":", widened(plugin.bpm), fixed3);
   number(",\"amount\":", plugin.params[0].load(), fixed5);
   number(",\"gain\":", gainRange * plugin.params[1].load(), fixed5);
   number(",\"motion\":", plugin.params[2].load(), fixed5);
   number(",\"color\":", plugin.params[3].load(), fixed5);
   appendText(frame, ",\"spectrum\":");
   appendArray(frame, plugin.spectrum, g, fixed6);
-  number(",\"centroid\":", level(plugin.centroid), fixed6);
-  number(",\"flatness\":", level(plugin.flatness), fixed6);
-  number(",\"flux\":", level(plugin.flux) * g, fixed6);
-  number(",\"width\":", level(plugin.width), fixed6);
+  number(",\"centroid\":", widened(plugin.centroid), fixed6);
+  number(",\"flatness\":", widened(plugin.flatness), fixed6);
+  number(",\"flux\":", widened(plugin.flux) * g, fixed6);
+  number(",\"width\":", widened(plugin.width), fixed6);
   appendText(frame, ",\"growth\":");
   appendArray(frame, plugin.growth, 1.0, general12);
   number(",\"phaseTime\":", plugin.phaseTime.load(), general12);
@@ -89,7 +90,7 @@ void buildFrame(Frame& frame, Plugin& plugin, double g) {
   // 4. Onsets and pan.
   appendText(frame, ",\"onsets\":");
   appendArray(frame, plugin.onsets, g, fixed6);
-  number(",\"pan\":", level(plugin.pan), fixed6);
+  number(",\"pan\":", widened(plugin.pan), fixed6);
 
   // 5. The voices of the growth block.
   appendText(frame, ",\"voices\":");

@@ -82,7 +82,6 @@ void Editor::boot() noexcept {
     }
   }
 
-  std::filesystem::path dataFolder;
   try {
     if (loader == nullptr) {
       const std::filesystem::path loaderPath =
@@ -100,7 +99,7 @@ void Editor::boot() noexcept {
       setStatus(statusText::noExport);
       return;
     }
-    dataFolder = userDataFolder();
+    const std::filesystem::path dataFolder = userDataFolder();
 
     // The environment request holds a reference on the view until its
     // completion has run.

@@ -1,5 +1,7 @@
 // The editor's child window: its class, its procedure, the painting of the
 // status text, and the controller's bounds that follow the window's size.
+#include <new>
+
 #include "core/module.h"
 #include "editor/editor.h"
 
@@ -88,9 +90,13 @@ void Editor::paint(HWND painted, HDC context) noexcept {
 }
 
 void Editor::setStatus(std::wstring_view text) noexcept {
-  // The room reserved at creation holds every status text, so this never
-  // allocates.
-  status.assign(text);
+  // Every status text of the editor fits the room reserved at creation, so
+  // only a longer text can need memory; without it the old text stays.
+  try {
+    status.assign(text);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   if (window != nullptr) InvalidateRect(window, nullptr, TRUE);
 }
 
