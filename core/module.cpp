@@ -5,12 +5,6 @@
 #include "core/factory.h"
 #include "core/module.h"
 
-namespace tarvi {
-
-HINSTANCE module = nullptr;
-
-}  // namespace tarvi
-
 extern "C" {
 
 // Only remembers the module; the module needs no per-thread notices.

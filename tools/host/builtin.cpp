@@ -8,17 +8,10 @@
 #include "core/module.h"
 #include "core/plugin.h"
 
-namespace tarvi {
-
-// The module handle that the plug-in's DLL entry point would store. Linked
-// into the host, the plug-in's module is the host program itself.
-HINSTANCE module = nullptr;
-
-}  // namespace tarvi
-
 namespace tarvi::host {
 
 IPluginFactory* createBuiltinFactory() {
+  // Linked into the host, the plug-in's module is the host program itself.
   tarvi::module = GetModuleHandleW(nullptr);
   return new Factory();
 }

@@ -1,0 +1,94 @@
+// Two choices of the editor seen through its messages: the count of stale
+// ticks stops at the top of its range instead of wrapping round and opening
+// the gate, and message numbers keep "." under a locale with a decimal
+// comma.
+#include <windows.h>
+
+#include <clocale>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "tests/editor/fake_webview2/editor_fixture.h"
+
+namespace {
+
+using fake::EditorTest;
+using fake::member;
+
+class ReadyPage : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    ASSERT_EQ(attach(), Steinberg::kResultOk);
+  }
+  void ready() { ASSERT_EQ(sendFromPage(L"tarvi-ready").handlersInvoked, 1); }
+  std::wstring tick() {
+    editor()->tick();
+    return posted().empty() ? std::wstring() : posted().back();
+  }
+};
+
+TEST_F(ReadyPage, StaleTicksStopAtTheTopOfTheirRange) {
+  ready();
+  plugin->blockRms.store(0.5f);
+  plugin->bass.store(0.25f);
+  editor()->lastBlockCount = plugin->blockCount.load();
+  editor()->staleTicks = INT32_MAX - 1;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(member(tick(), L"bass"), L"0.000000") << "tick " << i;
+    EXPECT_EQ(editor()->staleTicks, INT32_MAX) << "tick " << i;
+  }
+  plugin->blockCount.fetch_add(1);
+  EXPECT_EQ(member(tick(), L"bass"), L"0.250000");
+  EXPECT_EQ(editor()->staleTicks, 0);
+}
+
+// Sets a locale whose decimal separator is a comma for the test's length;
+// none may be installed.
+class CommaLocale {
+ public:
+  CommaLocale() : previous(std::setlocale(LC_ALL, nullptr)) {
+    for (const char* name :
+         {"de_DE.UTF-8", "de_DE", "de-DE", "German_Germany.1252"}) {
+      char text[8];
+      if (std::setlocale(LC_ALL, name) != nullptr &&
+          std::snprintf(text, sizeof text, "%.1f", 0.5) > 0 &&
+          std::string(text) == "0,5") {
+        active = true;
+        return;
+      }
+    }
+    std::setlocale(LC_ALL, previous.c_str());
+  }
+  ~CommaLocale() { std::setlocale(LC_ALL, previous.c_str()); }
+  bool active = false;
+
+ private:
+  std::string previous;
+};
+
+TEST_F(ReadyPage, MessageNumbersKeepThePointUnderACommaLocale) {
+  CommaLocale locale;
+  if (!locale.active) GTEST_SKIP() << "no locale with a decimal comma";
+  plugin->scene = "{}";
+  plugin->growth[0].store(0.5);
+  plugin->phaseTime.store(1.25);
+  plugin->blockRms.store(1.0f);
+  plugin->bass.store(0.5f);
+  plugin->transportSeconds.store(2.5);
+  ready();
+  ASSERT_EQ(posted().size(), 1u);
+  EXPECT_EQ(posted()[0],
+            L"{\"type\":\"tarvi-restore\",\"state\":{},\"growth\":[0.5,0,0,0],"
+            L"\"phaseTime\":1.25}");
+
+  const std::wstring frame = tick();
+  EXPECT_EQ(member(frame, L"bass"), L"0.500000");
+  EXPECT_EQ(member(frame, L"bpm"), L"120.000");
+  EXPECT_EQ(member(frame, L"gain"), L"2.00000");
+  EXPECT_EQ(member(frame, L"phaseTime"), L"1.25");
+  EXPECT_EQ(member(frame, L"transportSeconds"), L"2.50000000");
+}
+
+}  // namespace
