@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine in the given prefix, creating the prefix
 # on first use with Wine's null graphics driver so that no display is needed.
+# With TARVI_WINE_DISPLAY=1 and a DISPLAY (a desktop or Xvfb) the program runs
+# in a sibling prefix with Wine's X11 driver instead, so its windows show.
 set -euo pipefail
 prefix=$1
 shift
+graphics=null
+if [ "${TARVI_WINE_DISPLAY:-0}" = 1 ] && [ -n "${DISPLAY:-}" ]; then
+  prefix=$prefix-display
+  graphics=x11
+fi
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 if [ ! -f "$prefix/.ready" ]; then
@@ -12,7 +19,7 @@ if [ ! -f "$prefix/.ready" ]; then
   flock 9
   if [ ! -f "$prefix/.ready" ]; then
     wineboot -i >/dev/null 2>&1 || true
-    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d $graphics /f >/dev/null 2>&1
     wineserver -w
     touch "$prefix/.ready"
   fi
