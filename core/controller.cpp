@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <type_traits>
 
 #include "core/host_text.h"
 #include "core/plugin.h"
@@ -52,14 +53,12 @@ tresult PLUGIN_API Plugin::getParameterInfo(int32 paramIndex,
 tresult PLUGIN_API Plugin::getParamStringByValue(ParamID id,
                                                  ParamValue valueNormalized,
                                                  String128 string) {
-  if (!validId(id)) return kInvalidArgument;
+  // The field is the host's out-pointer: a null one is refused like any.
+  if (!validId(id) || string == nullptr) return kInvalidArgument;
   char text[valueTextSize] = {};
   std::snprintf(text, sizeof text, valueTextFormat,
                 toPlain(id, valueNormalized));
-  std::size_t i = 0;
-  for (; text[i] != 0; ++i)
-    string[i] = static_cast<char16>(static_cast<unsigned char>(text[i]));
-  string[i] = 0;
+  widen(string, std::extent_v<String128>, text);
   return kResultOk;
 }
 

@@ -196,9 +196,8 @@ void commit(Plugin& plugin, StagingRecord& staged) {
 }  // namespace
 
 tresult PLUGIN_API Plugin::getState(IBStream* stream) {
-  // 1.
   if (stream == nullptr) return kInvalidArgument;
-  // 2. Each value read once.
+  // Each value read once.
   char magic[magicSize];
   std::memcpy(magic, magics[writtenVersion - 1], magicSize);
   std::array<double, parameterCount> paramCopy;
@@ -207,7 +206,7 @@ tresult PLUGIN_API Plugin::getState(IBStream* stream) {
   const auto fields = growthFields(*this);
   for (int i = 0; i < growthValues; ++i) growthCopy[i] = fields[i]->load();
   uint32 sceneLength = static_cast<uint32>(scene.size());
-  // 3. and 4. The blocks in stream order; the first that fails ends it.
+  // The blocks in stream order; the first that fails ends it.
   const bool written =
       writeExact(stream, magic, magicSize) &&
       writeExact(stream, paramCopy.data(), parameterCount * doubleSize) &&
@@ -218,42 +217,38 @@ tresult PLUGIN_API Plugin::getState(IBStream* stream) {
 }
 
 tresult PLUGIN_API Plugin::setState(IBStream* stream) {
-  // 1.
   if (stream == nullptr) return kInvalidArgument;
-  // 2.
   StagingRecord staged = presetStaging();
-  // 3. The version, by its magic.
+  // The version, by its magic.
   char magic[magicSize];
   if (!readExact(stream, magic, magicSize)) return kResultFalse;
   const int version = findVersion(magic);
   if (version == 0) return kResultFalse;
   const Layout& layout = layouts[version - 1];
-  // 4. Parameter values from ID 0.
+  // Parameter values from ID 0.
   if (!readExact(stream, staged.params.data(),
                  layout.parameterValues * doubleSize))
     return kResultFalse;
-  // 5. Growth values from growth[0].
+  // Growth values from growth[0].
   if (!readExact(stream, staged.growth.data(),
                  layout.growthValues * doubleSize))
     return kResultFalse;
-  // 6.
   if (!readExact(stream, &staged.sceneLength, sceneLengthSize))
     return kResultFalse;
-  // 7. A refused length reads and allocates nothing more.
+  // A refused length reads and allocates nothing more.
   if (staged.sceneLength > sceneLimit) return kResultFalse;
-  // 8. Parameter values within [0, 1]; NaN fails both comparisons.
+  // Parameter values within [0, 1]; NaN fails both comparisons.
   for (double value : staged.params)
     if (!(value >= 0 && value <= 1)) return kResultFalse;
-  // 9. Growth values finite.
+  // Growth values finite.
   for (double value : staged.growth)
     if (!std::isfinite(value)) return kResultFalse;
-  // 10.
   if (version == versionTwo) mapVersionTwoGrowth(staged.growth);
-  // 11. Magnitudes within their bounds.
+  // Magnitudes within their bounds, after the mapping.
   for (int i = 0; i < growthValues; ++i)
     if (!(std::fabs(staged.growth[i]) <= growthBounds[i])) return kResultFalse;
-  // 12. The scene text, taken unchanged. Running out of memory for it is
-  // refused like any other failure: nothing has been committed yet.
+  // The scene text, taken unchanged. Without memory for it the restore is
+  // answered kOutOfMemory; nothing has been committed yet.
   try {
     staged.scene.resize(staged.sceneLength);
   } catch (const std::bad_alloc&) {
@@ -262,9 +257,7 @@ tresult PLUGIN_API Plugin::setState(IBStream* stream) {
   if (!readExact(stream, staged.scene.data(),
                  static_cast<int32>(staged.sceneLength)))
     return kResultFalse;
-  // 13.
   if (version < writtenVersion) recoverParameters(staged);
-  // 14.
   commit(*this, staged);
   return kResultOk;
 }

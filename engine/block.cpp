@@ -130,11 +130,10 @@ void Plugin::audio(ProcessData& data) {
     diff += xR * xR - xL * xL;
   }
 
-  // 5. Per block.
+  // 5. Per block, in the order of publication.
   const double N = numSamples;
-  // 5.1
   blockRms.exchange(static_cast<float>(std::sqrt(Ef / N)));
-  // 5.2
+  // Width and pan, where the block carries any energy.
   if (total > stereoFloor) {
     width.exchange(static_cast<float>(std::clamp(side / total, 0.0, 1.0)));
     pan.exchange(static_cast<float>(std::clamp(diff / total, -1.0, 1.0)));
@@ -142,9 +141,9 @@ void Plugin::audio(ProcessData& data) {
     width.exchange(0);
     pan.exchange(0);
   }
-  // 5.3
+  // The full-band envelope before this block, for the pulse.
   const double prevLevel = envelope[3];
-  // 5.4 and 5.5: onsets of the three bands, then every envelope.
+  // Onsets of the three bands, then every envelope.
   const double attack = std::exp(-N / (attackTime * sampleRate));
   const double release = std::exp(-N / (releaseTime * sampleRate));
   const double onsetFall = std::exp(-N / (sampleRate * onsetDecay));
@@ -163,16 +162,15 @@ void Plugin::audio(ProcessData& data) {
     follow(j, r);
   }
   follow(3, std::sqrt(Ef / N));
-  // 5.6
   bass.exchange(static_cast<float>(envelope[0]));
   mid.exchange(static_cast<float>(envelope[1]));
   high.exchange(static_cast<float>(envelope[2]));
   level.exchange(static_cast<float>(envelope[3]));
-  // 5.7 Pulse, in floats.
+  // Pulse, in floats.
   const float rise = static_cast<float>(std::max(envelope[3] - prevLevel, 0.0));
   const float k = static_cast<float>(std::exp(-N / (sampleRate * pulseDecay)));
   pulse.exchange(std::max(std::min(pulseGain * rise, 1.0f), k * pulse.load()));
-  // 5.8 and 5.9: the growth step, then the count, last.
+  // The growth step, then the count, last.
   evolveSound(N / sampleRate);
   blockCount.fetch_add(1);
 }

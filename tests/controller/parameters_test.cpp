@@ -176,6 +176,10 @@ TEST_F(Parameters, ValueTextOutsideTheTableWritesNothing) {
   for (TChar unit : string) ASSERT_EQ(unit, u'#');
 }
 
+TEST_F(Parameters, ValueTextIntoANullFieldIsAnInvalidArgument) {
+  EXPECT_EQ(plugin.getParamStringByValue(1, 0.5, nullptr), kInvalidArgument);
+}
+
 struct ParseCase {
   ParamID id;
   std::u16string text;

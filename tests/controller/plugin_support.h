@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "core/plugin.h"
 #include "tools/hostkit/component_handler.h"
 #include "tools/hostkit/memory_stream.h"
+#include "tools/hostkit/state_bytes.h"
 
 namespace tarvi::test {
 
@@ -53,6 +56,20 @@ inline std::vector<std::uint8_t> savedState(Plugin& plugin) {
 inline Persistent persistent(Plugin& plugin) {
   return {savedState(plugin), plugin.soundDriven.load(),
           plugin.sceneRevision.load()};
+}
+
+// A version-4 stream of 16 parameter values, the 13 growth values in stream
+// order and a scene text.
+inline std::vector<std::uint8_t> versionFourStream(
+    std::span<const double, 16> params, std::span<const double, 13> growth,
+    std::string_view scene) {
+  return host::StateBytes()
+      .magic(4)
+      .f64s(params)
+      .f64s(growth)
+      .u32(static_cast<std::uint32_t>(scene.size()))
+      .text(scene)
+      .bytes;
 }
 
 }  // namespace tarvi::test

@@ -70,13 +70,7 @@ constexpr double growth[13] = {0.5, -1.5, 2.5, 7,   12,  0.1, 0.2,
                                0.3, 0.4,  0.5, 0.6, 0.7, 0.8};
 
 Bytes versionFour(const std::string& scene) {
-  return StateBytes()
-      .magic(4)
-      .f64s(params)
-      .f64s(growth)
-      .u32(static_cast<std::uint32_t>(scene.size()))
-      .text(scene)
-      .bytes;
+  return test::versionFourStream(params, growth, scene);
 }
 
 Bytes versionThree(const std::string& scene) {

@@ -71,13 +71,7 @@ std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
 
 Bytes versionFour(const Params& params, const Growth& growth,
                   std::string_view scene) {
-  return StateBytes()
-      .magic(4)
-      .f64s(params)
-      .f64s(growth)
-      .u32(static_cast<std::uint32_t>(scene.size()))
-      .text(scene)
-      .bytes;
+  return test::versionFourStream(params, growth, scene);
 }
 
 // Versions 1 to 3: parameters 0 to 4, and from version 2 on growth[0..3] and
