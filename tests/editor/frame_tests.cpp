@@ -291,13 +291,17 @@ TEST_F(FrameTest, RefusedPostIsNeitherRetriedNorReported) {
 }
 
 TEST_F(FrameTest, TimerDrivesTheTicks) {
+  // Only the message loop runs the ticks here; a generous deadline keeps a
+  // busy machine from failing the test.
+  constexpr DWORD deadlineMs = 10000;
+  constexpr std::size_t wanted = 3;
   const DWORD start = GetTickCount();
-  while (GetTickCount() - start < 250) {
+  while (posted().size() < wanted && GetTickCount() - start < deadlineMs) {
     fake::pumpMessages();
     Sleep(5);
   }
   const std::vector<std::wstring> frames = posted();
-  EXPECT_GE(frames.size(), 3u);
+  EXPECT_GE(frames.size(), wanted);
   for (const std::wstring& frame : frames)
     EXPECT_EQ(frame.rfind(L"{\"type\":\"tarvi-audio\",", 0), 0u);
 }
