@@ -13,10 +13,10 @@ namespace tarvi {
 using Steinberg::Vst::ParamID;
 
 struct ParameterDefinition {
-  const char* key;    // name in the "params" object of the page's scene text
-  const char* title;  // what the host shows
-  double minimum;     // plain value at normalized 0
-  double maximum;     // plain value at normalized 1
+  const char* key;      // name in the "params" object of the page's scene text
+  const char* title;    // what the host shows
+  double minimum;       // plain value at normalized 0
+  double maximum;       // plain value at normalized 1
   double defaultValue;  // normalized
   std::int32_t stepCount;  // 0 for a continuous parameter
 };
@@ -45,8 +45,8 @@ inline constexpr std::array<ParameterDefinition, parameterCount>
         {"highDrive", "High detail", 0, 2, 0.5, 0},
         {"branchSize", "Branch scale", 0.3, 0.85,
          normalizedDefault(0.59, 0.3, 0.85), 0},
-        {"spread", "Branch spread", 0.2, 0.9,
-         normalizedDefault(0.57, 0.2, 0.9), 0},
+        {"spread", "Branch spread", 0.2, 0.9, normalizedDefault(0.57, 0.2, 0.9),
+         0},
         {"fractalPower", "Fractal power", 2, 6, 0, 4},
         {"orbitStyle", "Orbit shape", 0, 3, 0, 3},
         {"feedback", "Feedback life", 0.8, 1.025,

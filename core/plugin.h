@@ -27,7 +27,9 @@ constexpr int binCount = historySize / 2;
 constexpr int spectrumBands = 8;
 constexpr int detailBands = 24;
 
-class Plugin final : public IComponent, public IAudioProcessor, public IEditController {
+class Plugin final : public IComponent,
+                     public IAudioProcessor,
+                     public IEditController {
  public:
   Plugin();
   ~Plugin();
@@ -79,10 +81,10 @@ class Plugin final : public IComponent, public IAudioProcessor, public IEditCont
   tresult PLUGIN_API getParamStringByValue(ParamID id,
                                            ParamValue valueNormalized,
                                            String128 string) override;
-  tresult PLUGIN_API getParamValueByString(ParamID id, TChar* string,
-                                           ParamValue& valueNormalized) override;
-  ParamValue PLUGIN_API normalizedParamToPlain(
-      ParamID id, ParamValue valueNormalized) override;
+  tresult PLUGIN_API getParamValueByString(
+      ParamID id, TChar* string, ParamValue& valueNormalized) override;
+  ParamValue PLUGIN_API
+  normalizedParamToPlain(ParamID id, ParamValue valueNormalized) override;
   ParamValue PLUGIN_API plainParamToNormalized(ParamID id,
                                                ParamValue plainValue) override;
   ParamValue PLUGIN_API getParamNormalized(ParamID id) override;

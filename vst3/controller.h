@@ -65,15 +65,15 @@ class IEditController : public IPluginBase {
                                                    String128 string) = 0;
   virtual tresult PLUGIN_API getParamValueByString(
       ParamID id, TChar* string, ParamValue& valueNormalized) = 0;
-  virtual ParamValue PLUGIN_API normalizedParamToPlain(
-      ParamID id, ParamValue valueNormalized) = 0;
-  virtual ParamValue PLUGIN_API plainParamToNormalized(
-      ParamID id, ParamValue plainValue) = 0;
+  virtual ParamValue PLUGIN_API
+  normalizedParamToPlain(ParamID id, ParamValue valueNormalized) = 0;
+  virtual ParamValue PLUGIN_API
+  plainParamToNormalized(ParamID id, ParamValue plainValue) = 0;
   virtual ParamValue PLUGIN_API getParamNormalized(ParamID id) = 0;
   virtual tresult PLUGIN_API setParamNormalized(ParamID id,
                                                 ParamValue value) = 0;
-  virtual tresult PLUGIN_API setComponentHandler(
-      IComponentHandler* handler) = 0;
+  virtual tresult PLUGIN_API
+  setComponentHandler(IComponentHandler* handler) = 0;
   virtual IPlugView* PLUGIN_API createView(FIDString name) = 0;
   static constexpr InterfaceId iid =
       makeInterfaceId(0xDCD7BBE3, 0x7742448D, 0xA874AACC, 0x979C759E);

@@ -36,12 +36,12 @@ class RecordingComponentHandler : public Steinberg::Vst::IComponentHandler,
   Steinberg::tresult PLUGIN_API performEdit(
       Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
   Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override;
-  Steinberg::tresult PLUGIN_API restartComponent(
-      Steinberg::int32 flags) override;
+  Steinberg::tresult PLUGIN_API
+  restartComponent(Steinberg::int32 flags) override;
 
   Steinberg::tresult PLUGIN_API setDirty(Steinberg::TBool state) override;
-  Steinberg::tresult PLUGIN_API requestOpenEditor(
-      Steinberg::FIDString name) override;
+  Steinberg::tresult PLUGIN_API
+  requestOpenEditor(Steinberg::FIDString name) override;
   Steinberg::tresult PLUGIN_API startGroupEdit() override;
   Steinberg::tresult PLUGIN_API finishGroupEdit() override;
 };

@@ -5,8 +5,7 @@ namespace tarvi::host {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-tresult PLUGIN_API ParamValueQueue::queryInterface(const TUID iid,
-                                                   void** obj) {
+tresult PLUGIN_API ParamValueQueue::queryInterface(const TUID iid, void** obj) {
   if (obj == nullptr) return kInvalidArgument;
   *obj = nullptr;
   if (!iidEqual(iid, FUnknown::iid) && !iidEqual(iid, IParamValueQueue::iid))
@@ -46,8 +45,8 @@ IParamValueQueue* PLUGIN_API ParameterChanges::getParameterData(int32 index) {
   return queues[index];
 }
 
-IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData(
-    const ParamID&, int32& index) {
+IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData(const ParamID&,
+                                                                int32& index) {
   index = -1;
   return nullptr;  // the plug-in never writes output changes
 }

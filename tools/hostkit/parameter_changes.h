@@ -45,8 +45,8 @@ class ParameterChanges : public Steinberg::Vst::IParameterChanges {
   Steinberg::int32 PLUGIN_API getParameterCount() override {
     return static_cast<Steinberg::int32>(queues.size());
   }
-  Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData(
-      Steinberg::int32 index) override;
+  Steinberg::Vst::IParamValueQueue* PLUGIN_API
+  getParameterData(Steinberg::int32 index) override;
   Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData(
       const Steinberg::Vst::ParamID& id, Steinberg::int32& index) override;
 };
