@@ -306,6 +306,16 @@ TEST_F(FrameTest, TimerDrivesTheTicks) {
     EXPECT_EQ(frame.rfind(L"{\"type\":\"tarvi-audio\",", 0), 0u);
 }
 
+TEST_F(FrameTest, EveryTimerMessageRunsTheTick) {
+  // Whatever its identifier, a WM_TIMER that reaches the window posts one
+  // frame and is answered with 0.
+  for (const WPARAM timer : {WPARAM{1}, WPARAM{7}}) {
+    const std::size_t before = posted().size();
+    EXPECT_EQ(SendMessageW(editor()->window, WM_TIMER, timer, 0), 0);
+    EXPECT_EQ(posted().size(), before + 1) << "timer " << timer;
+  }
+}
+
 TEST_F(FrameTest, NoFrameAfterRemoved) {
   view->removed();
   editor()->tick();
