@@ -55,12 +55,11 @@ std::filesystem::path userDataFolder() {
 }
 
 // The navigation guard: only the virtual host's own https pages may load.
-HRESULT guardNavigation(ICoreWebView2NavigationStartingEventArgs* args) {
+HRESULT guardNavigation(
+    ICoreWebView2NavigationStartingEventArgs* args) noexcept {
   LPWSTR uri = nullptr;
   args->get_Uri(&uri);
-  const bool allowed =
-      uri != nullptr && std::wstring_view(uri).starts_with(allowedPrefix);
-  if (!allowed) args->put_Cancel(TRUE);
+  if (!onPageOrigin(uri)) args->put_Cancel(TRUE);
   CoTaskMemFree(uri);
   return S_OK;
 }
