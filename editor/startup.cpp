@@ -103,7 +103,8 @@ void Editor::boot() noexcept {
     // The environment request holds a reference on the view until its
     // completion has run.
     auto* handler = EnvironmentCompletedHandler::make(
-        [this, chain](HRESULT result, ICoreWebView2Environment* environment) {
+        [this, chain](HRESULT result,
+                      ICoreWebView2Environment* environment) noexcept {
           environmentCompleted(chain, result, environment);
           return S_OK;
         });
@@ -131,7 +132,8 @@ void Editor::environmentCompleted(
   if (SUCCEEDED(result) && environment != nullptr) {
     if (current) {
       auto* handler = ControllerCompletedHandler::make(
-          [this, chain](HRESULT created, ICoreWebView2Controller* made) {
+          [this, chain](HRESULT created,
+                        ICoreWebView2Controller* made) noexcept {
             controllerCompleted(chain, created, made);
             return S_OK;
           });
@@ -190,16 +192,19 @@ void Editor::initController(ICoreWebView2Controller* created) noexcept {
   }
 
   auto* onMessage = WebMessageReceivedHandler::make(
-      [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+      [this](ICoreWebView2*,
+             ICoreWebView2WebMessageReceivedEventArgs* args) noexcept {
         receive(args);
         return S_OK;
       });
   auto* onNavigation = NavigationStartingHandler::make(
-      [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+      [](ICoreWebView2*,
+         ICoreWebView2NavigationStartingEventArgs* args) noexcept {
         return guardNavigation(args);
       });
   auto* onLoaded = NavigationCompletedHandler::make(
-      [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+      [this](ICoreWebView2*,
+             ICoreWebView2NavigationCompletedEventArgs* args) noexcept {
         BOOL success = FALSE;
         args->get_IsSuccess(&success);
         if (!success) setStatus(statusText::loadFailed);
