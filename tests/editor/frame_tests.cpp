@@ -191,9 +191,9 @@ TEST_P(Gate, ZeroesOnlyTheLevels) {
       if (values.empty()) values.push_back(fake::member(frame, gated.key));
       for (const std::wstring& value : values) {
         if (step.open)
-          EXPECT_NE(value, gated.zero) << std::wstring(gated.key).size();
+          EXPECT_NE(value, gated.zero) << gated.key;
         else
-          EXPECT_EQ(value, gated.zero);
+          EXPECT_EQ(value, gated.zero) << gated.key;
       }
     }
     for (const auto& ungated : ungatedMembers)
