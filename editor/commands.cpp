@@ -41,7 +41,7 @@ void Editor::receive(ICoreWebView2WebMessageReceivedEventArgs* args) noexcept {
   LPWSTR source = nullptr;
   args->get_Source(&source);
   if (source == nullptr) return;
-  const bool fromPage = std::wstring_view(source).starts_with(allowedPrefix);
+  const bool fromPage = onPageOrigin(source);
   CoTaskMemFree(source);
   if (!fromPage) return;
 

@@ -37,6 +37,14 @@ static_assert(
         std::size(L"https://") + std::size(virtualHostName) &&
     std::wstring_view(allowedPrefix).ends_with(L'/'));
 
+// Whether an address handed out by the web view lies on the page's own
+// origin: the navigation guard and the page commands test the same prefix,
+// code unit by code unit, letter case significant.
+inline bool onPageOrigin(const wchar_t* address) noexcept {
+  return address != nullptr &&
+         std::wstring_view(address).starts_with(allowedPrefix);
+}
+
 // The initial view size and the limits of checkSizeConstraint.
 inline constexpr int32 initialWidth = 1140;
 inline constexpr int32 initialHeight = 760;

@@ -1,6 +1,6 @@
 // The 33 ms tick: the restore message when the host has restored a state,
 // the activity gate, and the audio frame posted to the page.
-#include <climits>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -120,7 +120,7 @@ void Editor::tick() noexcept {
   if (blocks == lastBlockCount) {
     stale = staleTicks > staleTickLimit;
     // Saturates: a count at the top of its range stays there.
-    if (staleTicks < INT32_MAX) ++staleTicks;
+    if (staleTicks < std::numeric_limits<int32>::max()) ++staleTicks;
   } else {
     staleTicks = 0;
   }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "webview2/webview2.h"
@@ -24,10 +25,13 @@ class Handler final : public Interface {
   Handler(const Handler&) = delete;
   Handler& operator=(const Handler&) = delete;
 
-  // A new object with one reference, or null when memory runs out; the
-  // callable must not be empty.
+  // A new object with one reference, or null when memory runs out. The
+  // work must not throw: Invoke is called by WebView2, which an exception
+  // must never reach.
   template <typename Work>
   static Handler* make(Work&& work) noexcept {
+    static_assert(std::is_nothrow_invocable_r_v<HRESULT, Work&, Arguments...>,
+                  "a callback's work must be noexcept");
     try {
       return new Handler(Callable(std::forward<Work>(work)));
     } catch (const std::bad_alloc&) {
@@ -55,7 +59,7 @@ class Handler final : public Interface {
     return count;
   }
 
-  HRESULT STDMETHODCALLTYPE Invoke(Arguments... arguments) override {
+  HRESULT STDMETHODCALLTYPE Invoke(Arguments... arguments) noexcept override {
     return callable(arguments...);
   }
 

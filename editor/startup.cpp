@@ -55,12 +55,11 @@ std::filesystem::path userDataFolder() {
 }
 
 // The navigation guard: only the virtual host's own https pages may load.
-HRESULT guardNavigation(ICoreWebView2NavigationStartingEventArgs* args) {
+HRESULT guardNavigation(
+    ICoreWebView2NavigationStartingEventArgs* args) noexcept {
   LPWSTR uri = nullptr;
   args->get_Uri(&uri);
-  const bool allowed =
-      uri != nullptr && std::wstring_view(uri).starts_with(allowedPrefix);
-  if (!allowed) args->put_Cancel(TRUE);
+  if (!onPageOrigin(uri)) args->put_Cancel(TRUE);
   CoTaskMemFree(uri);
   return S_OK;
 }
@@ -104,7 +103,8 @@ void Editor::boot() noexcept {
     // The environment request holds a reference on the view until its
     // completion has run.
     auto* handler = EnvironmentCompletedHandler::make(
-        [this, chain](HRESULT result, ICoreWebView2Environment* environment) {
+        [this, chain](HRESULT result,
+                      ICoreWebView2Environment* environment) noexcept {
           environmentCompleted(chain, result, environment);
           return S_OK;
         });
@@ -132,7 +132,8 @@ void Editor::environmentCompleted(
   if (SUCCEEDED(result) && environment != nullptr) {
     if (current) {
       auto* handler = ControllerCompletedHandler::make(
-          [this, chain](HRESULT created, ICoreWebView2Controller* made) {
+          [this, chain](HRESULT created,
+                        ICoreWebView2Controller* made) noexcept {
             controllerCompleted(chain, created, made);
             return S_OK;
           });
@@ -191,16 +192,19 @@ void Editor::initController(ICoreWebView2Controller* created) noexcept {
   }
 
   auto* onMessage = WebMessageReceivedHandler::make(
-      [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+      [this](ICoreWebView2*,
+             ICoreWebView2WebMessageReceivedEventArgs* args) noexcept {
         receive(args);
         return S_OK;
       });
   auto* onNavigation = NavigationStartingHandler::make(
-      [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+      [](ICoreWebView2*,
+         ICoreWebView2NavigationStartingEventArgs* args) noexcept {
         return guardNavigation(args);
       });
   auto* onLoaded = NavigationCompletedHandler::make(
-      [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+      [this](ICoreWebView2*,
+             ICoreWebView2NavigationCompletedEventArgs* args) noexcept {
         BOOL success = FALSE;
         args->get_IsSuccess(&success);
         if (!success) setStatus(statusText::loadFailed);

@@ -191,9 +191,9 @@ TEST_P(Gate, ZeroesOnlyTheLevels) {
       if (values.empty()) values.push_back(fake::member(frame, gated.key));
       for (const std::wstring& value : values) {
         if (step.open)
-          EXPECT_NE(value, gated.zero) << std::wstring(gated.key).size();
+          EXPECT_NE(value, gated.zero) << gated.key;
         else
-          EXPECT_EQ(value, gated.zero);
+          EXPECT_EQ(value, gated.zero) << gated.key;
       }
     }
     for (const auto& ungated : ungatedMembers)
@@ -304,6 +304,16 @@ TEST_F(FrameTest, TimerDrivesTheTicks) {
   EXPECT_GE(frames.size(), wanted);
   for (const std::wstring& frame : frames)
     EXPECT_EQ(frame.rfind(L"{\"type\":\"tarvi-audio\",", 0), 0u);
+}
+
+TEST_F(FrameTest, EveryTimerMessageRunsTheTick) {
+  // Whatever its identifier, a WM_TIMER that reaches the window posts one
+  // frame and is answered with 0.
+  for (const WPARAM timer : {WPARAM{1}, WPARAM{7}}) {
+    const std::size_t before = posted().size();
+    EXPECT_EQ(SendMessageW(editor()->window, WM_TIMER, timer, 0), 0);
+    EXPECT_EQ(posted().size(), before + 1) << "timer " << timer;
+  }
 }
 
 TEST_F(FrameTest, NoFrameAfterRemoved) {

@@ -453,14 +453,77 @@ TEST_F(EditorTest, NoWebView3KeepsControllerAndHandlersUntilRemoved) {
   EXPECT_EQ(control->refs(control->controllers.at(0)), 0);
 }
 
-// Whatever the editor makes of a controller without a web view, it must
-// neither crash nor keep the controller past its tear-down.
-TEST_F(EditorTest, ControllerWithoutWebViewIsSurvived) {
+// A controller without a web view is of no use: it is closed and let go at
+// once, and the status says the editor could not be made.
+TEST_F(EditorTest, ControllerWithoutWebViewIsClosedAndLetGo) {
   control->knobs.noWebView = true;
   EXPECT_EQ(attach(), kResultOk);
-  EXPECT_EQ(editor()->webview, nullptr);
+  tarvi::Editor* e = editor();
+  EXPECT_EQ(e->webview, nullptr);
+  EXPECT_EQ(e->controller, nullptr);
+  const void* made = control->controllers.at(0);
+  EXPECT_EQ(fake::callsNamed(*control, "Close").size(), 1u);
+  EXPECT_LT(indexOf(*control, "Close", made),
+            indexOf(*control, "Release", made,
+                    indexOf(*control, "get_CoreWebView2")));
+  EXPECT_EQ(control->refs(made), 0);
+  EXPECT_EQ(statusText(), status::noController);
+  EXPECT_TRUE(fake::callsNamed(*control, "get_Settings").empty());
+  EXPECT_EQ(control->registeredHandlers(), 0);
   EXPECT_TRUE(fake::callsNamed(*control, "Navigate").empty());
   EXPECT_TRUE(watch->timers.empty());
+  EXPECT_EQ(e->refCount.load(), 1);
+}
+
+// Once the controller is there, the view keeps it on the window's client
+// area when the host or Windows resizes it, and gives it the focus only
+// when the view gains it.
+TEST_F(EditorTest, ControllerFollowsSizeAndFocus) {
+  ASSERT_EQ(attach(), kResultOk);
+  tarvi::Editor* e = editor();
+  const std::size_t before = control->calls.size();
+  auto callsSince = [&](const char* method) {
+    std::vector<fake::Call> found;
+    for (std::size_t i = before; i < control->calls.size(); ++i)
+      if (control->calls[i].method == method)
+        found.push_back(control->calls[i]);
+    return found;
+  };
+
+  // onSize resizes the window, whose WM_SIZE fits the controller, and then
+  // fits it once more itself: both times to the new client area.
+  Steinberg::ViewRect sized{10, 20, 910, 620};
+  ASSERT_EQ(view->onSize(&sized), kResultOk);
+  std::vector<fake::Call> bounds = callsSince("put_Bounds");
+  EXPECT_EQ(bounds.size(), 2u);
+  for (const fake::Call& call : bounds) {
+    EXPECT_EQ(call.rect.left, 0);
+    EXPECT_EQ(call.rect.top, 0);
+    EXPECT_EQ(call.rect.right, 900);
+    EXPECT_EQ(call.rect.bottom, 600);
+  }
+
+  // Windows resizes the window itself: WM_SIZE follows with the new area.
+  SetWindowPos(e->window, nullptr, 0, 0, 640, 480, SWP_NOZORDER | SWP_NOMOVE);
+  bounds = callsSince("put_Bounds");
+  ASSERT_EQ(bounds.size(), 3u);
+  EXPECT_EQ(bounds.back().rect.right, 640);
+  EXPECT_EQ(bounds.back().rect.bottom, 480);
+
+  EXPECT_EQ(view->onFocus(false), kResultOk);
+  EXPECT_TRUE(callsSince("MoveFocus").empty()) << "losing focus does nothing";
+  EXPECT_EQ(view->onFocus(true), kResultOk);
+  const std::vector<fake::Call> focus = callsSince("MoveFocus");
+  ASSERT_EQ(focus.size(), 1u);
+  EXPECT_EQ(focus[0].number, 0)
+      << "COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC";
+  EXPECT_EQ(focus[0].object, control->controllers.at(0));
+
+  view->removed();
+  const std::size_t afterRemoved = control->calls.size();
+  view->onSize(&sized);
+  view->onFocus(true);
+  EXPECT_EQ(control->calls.size(), afterRemoved) << "no controller, no calls";
 }
 
 // --- the user-data folder ------------------------------------------------

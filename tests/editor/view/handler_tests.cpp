@@ -45,7 +45,7 @@ TYPED_TEST_SUITE(HandlerKinds, Kinds);
 
 TYPED_TEST(HandlerKinds, AnswersIUnknownAndItsOwnInterfaceOnly) {
   using Handler = typename TypeParam::Handler;
-  Handler* handler = Handler::make([](auto...) { return S_OK; });
+  Handler* handler = Handler::make([](auto...) noexcept { return S_OK; });
   ASSERT_NE(handler, nullptr);
   IUnknown* identity = handler;
 
@@ -82,7 +82,7 @@ TEST(Handler, CountsReferencesAndDestroysItsCallableAtZero) {
   auto witness = std::make_shared<int>(0);
   std::weak_ptr<int> watched = witness;
   auto* handler = EnvironmentCompletedHandler::make(
-      [kept = std::move(witness)](HRESULT, ICoreWebView2Environment*) {
+      [kept = std::move(witness)](HRESULT, ICoreWebView2Environment*) noexcept {
         return S_OK;
       });
   ASSERT_NE(handler, nullptr);
@@ -100,7 +100,7 @@ TEST(Handler, InvokeHandsOnItsArgumentsAndTheCallablesAnswer) {
     std::tuple<HRESULT, ICoreWebView2Controller*> seen{};
     int calls = 0;
     auto* handler = ControllerCompletedHandler::make(
-        [&](HRESULT result, ICoreWebView2Controller* created) {
+        [&](HRESULT result, ICoreWebView2Controller* created) noexcept {
           seen = {result, created};
           ++calls;
           return answer;
