@@ -34,6 +34,7 @@ class FakeProcessor final : public IComponent, public IAudioProcessor {
   ProcessSetup setup{};
   SpeakerArrangement arrangement = 0;
   tresult arrangementAnswer = kResultOk;
+  tresult activeAnswer = kResultOk;
 
   tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
     *obj = nullptr;
@@ -63,7 +64,7 @@ class FakeProcessor final : public IComponent, public IAudioProcessor {
   }
   tresult PLUGIN_API setActive(TBool state) override {
     calls.push_back(state ? "setActive on" : "setActive off");
-    return kResultOk;
+    return activeAnswer;
   }
   tresult PLUGIN_API setState(IBStream*) override { return kResultOk; }
   tresult PLUGIN_API getState(IBStream*) override { return kResultOk; }
@@ -238,14 +239,20 @@ TEST(OfflineProcessor, StopsBeforeProcessingWhenTheSetUpIsRefused) {
     int channels;
     int32 blockSize;
     tresult arrangementAnswer;
+    tresult activeAnswer;
+    const char* lastCall;  // the host's last call; empty: none at all
   };
-  const Case cases[] = {{"refused arrangement", 2, 64, kResultFalse},
-                        {"three channels", 3, 64, kResultOk},
-                        {"block size 0", 2, 0, kResultOk}};
+  const Case cases[] = {
+      {"refused arrangement", 2, 64, kResultFalse, kResultOk,
+       "setBusArrangements"},
+      {"three channels", 3, 64, kResultOk, kResultOk, ""},
+      {"block size 0", 2, 0, kResultOk, kResultOk, ""},
+      {"refused activation", 2, 64, kResultOk, kResultFalse, "setActive on"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeProcessor fake;
     fake.arrangementAnswer = c.arrangementAnswer;
+    fake.activeAnswer = c.activeAnswer;
     ProcessOptions options;
     options.blockSize = c.blockSize;
     Audio output;
@@ -254,8 +261,40 @@ TEST(OfflineProcessor, StopsBeforeProcessingWhenTheSetUpIsRefused) {
     EXPECT_FALSE(outcome.ok);
     EXPECT_FALSE(outcome.error.empty());
     EXPECT_TRUE(fake.blocks.empty());
-    for (const std::string& call : fake.calls) EXPECT_NE(call, "setActive on");
+    EXPECT_EQ(fake.calls.empty() ? "" : fake.calls.back(), c.lastCall);
   }
+}
+
+// A real-time host starts the processor once, has its audio thread render
+// the signal as often as it likes, and stops the processor once.
+TEST(OfflineProcessor, RendersRepeatedlyBetweenOneStartAndOneStop) {
+  FakeProcessor fake;
+  ProcessOptions options;
+  options.blockSize = 40;
+  const Audio input = ramp(2, 100);
+  std::string error;
+  ASSERT_TRUE(startProcessing(&fake, &fake, 2, options, error)) << error;
+  Audio output;
+  for (int pass = 0; pass < 2; ++pass) {
+    const ProcessOutcome outcome =
+        renderBlocks(&fake, input, options, nullptr, output);
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(outcome.blocks, 3);
+    EXPECT_EQ(output.channels[1][99], 2 * input.channels[1][99] + 1);
+  }
+  stopProcessing(&fake, &fake);
+  const std::vector<std::string> order = {"setBusArrangements",
+                                          "setupProcessing",
+                                          "activateBus in on",
+                                          "activateBus out on",
+                                          "setActive on",
+                                          "setProcessing on",
+                                          "process",
+                                          "setProcessing off",
+                                          "setActive off"};
+  EXPECT_EQ(fake.calls, order);
+  EXPECT_EQ(fake.blocks.size(), 6u);
+  EXPECT_EQ(fake.blocks[3].position, 0);  // each pass from the start
 }
 
 }  // namespace

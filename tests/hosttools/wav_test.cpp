@@ -177,6 +177,11 @@ TEST(WavDecode, RefusesWhatItCannotReadAndKeepsTheAudio) {
   for (int i = 0; i < 16; ++i) guidOther.push_back(static_cast<uint8_t>(i));
   Bytes truncated = riff({{"fmt ", mono16}, {"data", {1, 2, 3, 4}}});
   truncated.resize(truncated.size() - 2);
+  // A last chunk whose size would wrap a 32-bit position past the end.
+  Bytes hugeChunk =
+      riff({{"fmt ", mono16}, {"data", {0, 0}}, {"junk", Bytes(4, 0)}});
+  for (std::size_t i = hugeChunk.size() - 8; i < hugeChunk.size() - 4; ++i)
+    hugeChunk[i] = 0xFF;
 
   const std::vector<std::pair<std::string, Bytes>> cases = {
       {"empty", {}},
@@ -197,6 +202,7 @@ TEST(WavDecode, RefusesWhatItCannotReadAndKeepsTheAudio) {
       {"short format chunk", riff({{"fmt ", {1, 0, 1, 0}}, {"data", {0, 0}}})},
       {"unknown sub-format", riff({{"fmt ", guidOther}, {"data", {0, 0}}})},
       {"data past the end", truncated},
+      {"chunk size near 4 GiB", hugeChunk},
   };
   for (const auto& [name, bytes] : cases) {
     SCOPED_TRACE(name);
@@ -208,6 +214,34 @@ TEST(WavDecode, RefusesWhatItCannotReadAndKeepsTheAudio) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(audio.sampleRate, 1234u);
     EXPECT_EQ(audio.channels, (std::vector<std::vector<float>>{{0.5f}}));
+  }
+}
+
+// A file cut anywhere, as a broken download or a full disk leaves it: every
+// cut that loses part of the format or the data is refused with a reason,
+// and a cut after the data still gives all of the samples.
+TEST(WavDecode, AFileCutAnywhereIsRefusedOrReadWhole) {
+  const Bytes data = {1, 0, 2, 0, 3, 0, 4, 0};  // two stereo frames
+  const Bytes file = riff({{"LIST", {'a', 'b', 'c'}},
+                           {"fmt ", plainFormat(1, 2, 48000, 16)},
+                           {"data", data},
+                           {"cue ", {0, 0, 0, 0}}});
+  const std::size_t dataEnd = file.size() - 12;  // the cue chunk follows
+  const std::vector<float> left = {1.0f / 32768, 3.0f / 32768};
+  for (std::size_t cut = 0; cut < file.size(); ++cut) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    const Bytes prefix(file.begin(), file.begin() + cut);
+    Audio audio;
+    std::string error;
+    if (cut < dataEnd) {
+      EXPECT_FALSE(decodeWav(prefix, audio, error));
+      EXPECT_FALSE(error.empty());
+    } else if (decodeWav(prefix, audio, error)) {
+      ASSERT_EQ(audio.channels.size(), 2u);
+      EXPECT_EQ(audio.channels[0], left);
+    } else {
+      EXPECT_FALSE(error.empty());
+    }
   }
 }
 

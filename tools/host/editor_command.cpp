@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "tools/host/commands.h"
@@ -123,7 +124,9 @@ class EditorFrame final : public IPlugFrame {
 
 // Plays audio through the plug-in on a thread of its own while the editor
 // is open, as a host's audio thread would: block after block, paced to real
-// time, from the start again when the audio ends.
+// time, from the start again when the audio ends. The processor is set up
+// and activated once, and deactivated once, on the calling (user-interface)
+// thread; the audio thread only calls process.
 class AudioPlayer {
  public:
   AudioPlayer() = default;
@@ -131,33 +134,44 @@ class AudioPlayer {
   AudioPlayer& operator=(const AudioPlayer&) = delete;
   ~AudioPlayer() { stop(); }
 
-  void start(const PluginInstance& instance, Audio input,
+  bool start(const PluginInstance& instance, Audio input,
              ProcessOptions options) {
     options.processMode = Vst::kRealtime;
     options.stop = &stopping_;
-    thread_ = std::thread([this, &instance, input = std::move(input), options] {
-      play(instance, input, options);
-    });
+    std::string error;
+    if (!startProcessing(instance.component, instance.processor,
+                         input.channels.size(), options, error)) {
+      std::fprintf(stderr, "cannot play: %s\n", error.c_str());
+      return false;
+    }
+    instance_ = &instance;
+    thread_ = std::thread(
+        [this, input = std::move(input), options] { play(input, options); });
+    return true;
   }
 
   void stop() {
     stopping_ = true;
     if (!thread_.joinable()) return;
     thread_.join();
+    stopProcessing(instance_->component, instance_->processor);
     std::printf("audio thread processed %lld blocks\n",
                 static_cast<long long>(blocks_));
   }
 
  private:
-  void play(const PluginInstance& instance, const Audio& input,
-            const ProcessOptions& options) {
+  void play(const Audio& input, const ProcessOptions& options) {
     using Clock = std::chrono::steady_clock;
+    if (input.frames() == 0) {
+      std::fprintf(stderr, "audio stopped: no samples\n");
+      return;
+    }
     Audio output;
     while (!stopping_) {
       const Clock::time_point start = Clock::now();
-      const ProcessOutcome outcome = processOffline(
-          instance.component, instance.processor, input, options, nullptr,
-          output, [&](const BlockReport& block) {
+      const ProcessOutcome outcome = renderBlocks(
+          instance_->processor, input, options, nullptr, output,
+          [&](const BlockReport& block) {
             const double played =
                 static_cast<double>(block.firstSample + block.numSamples) /
                 options.sampleRate;
@@ -166,14 +180,10 @@ class AudioPlayer {
                             std::chrono::duration<double>(played)));
           });
       blocks_ += outcome.blocks;
-      if (!outcome.ok || input.frames() == 0) {
-        std::fprintf(stderr, "audio stopped: %s\n",
-                     outcome.ok ? "no samples" : outcome.error.c_str());
-        return;
-      }
     }
   }
 
+  const PluginInstance* instance_ = nullptr;
   std::atomic<bool> stopping_{false};
   Steinberg::int64 blocks_ = 0;  // written by the audio thread until joined
   std::thread thread_;
@@ -256,7 +266,7 @@ int runEditor(const PluginInstance& instance, const Options& options) {
     if (loadAudio(options, input, source)) {
       std::printf("playing %s through the plug-in, repeated\n", source.c_str());
       const ProcessOptions process = processOptions(options, input);
-      player.start(instance, std::move(input), process);
+      if (!player.start(instance, std::move(input), process)) status = 1;
     } else {
       status = 1;
     }

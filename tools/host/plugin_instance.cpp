@@ -69,7 +69,7 @@ PluginInstance::~PluginInstance() {
     std::fprintf(stderr,
                  "warning: the plug-in did not give back %d reference(s) to "
                  "the host's component handler\n",
-                 static_cast<int>(handler.refCount) - 1);
+                 handler.refCount - 1);
 }
 
 bool PluginInstance::create(IPluginFactory* factory, std::string& error) {
@@ -139,6 +139,7 @@ bool PluginInstance::create(IPluginFactory* factory, std::string& error) {
       controller->setComponentState(&state);
     }
   }
+  handler.onCall = printHostCall;
   controller->setComponentHandler(&handler);
   return true;
 }

@@ -26,7 +26,9 @@ class PluginInstance {
   // host's component handler.
   bool create(Steinberg::IPluginFactory* factory, std::string& error);
 
-  HostHandler handler;  // declared first: outlives the plug-in's references
+  // Declared first: it outlives the plug-in's references. The count only
+  // shows whether the plug-in gives back every reference it takes.
+  RecordingComponentHandler handler;
   Steinberg::Vst::IComponent* component = nullptr;
   Steinberg::Vst::IAudioProcessor* processor = nullptr;
   Steinberg::Vst::IEditController* controller = nullptr;

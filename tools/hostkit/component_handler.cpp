@@ -1,5 +1,7 @@
 #include "tools/hostkit/component_handler.h"
 
+#include <utility>
+
 namespace tarvi::host {
 
 using namespace Steinberg;
@@ -20,45 +22,43 @@ tresult PLUGIN_API RecordingComponentHandler::queryInterface(const TUID iid,
   return kResultOk;
 }
 
-tresult PLUGIN_API RecordingComponentHandler::beginEdit(ParamID id) {
-  calls.push_back({"beginEdit", id, 0});
+tresult RecordingComponentHandler::record(Call call) {
+  calls.push_back(std::move(call));
+  if (onCall) onCall(calls.back());
   return kResultOk;
+}
+
+tresult PLUGIN_API RecordingComponentHandler::beginEdit(ParamID id) {
+  return record({"beginEdit", id, 0});
 }
 
 tresult PLUGIN_API RecordingComponentHandler::performEdit(ParamID id,
                                                           ParamValue value) {
-  calls.push_back({"performEdit", id, value});
-  return kResultOk;
+  return record({"performEdit", id, value});
 }
 
 tresult PLUGIN_API RecordingComponentHandler::endEdit(ParamID id) {
-  calls.push_back({"endEdit", id, 0});
-  return kResultOk;
+  return record({"endEdit", id, 0});
 }
 
 tresult PLUGIN_API RecordingComponentHandler::restartComponent(int32 flags) {
-  calls.push_back({"restartComponent", 0, static_cast<double>(flags)});
-  return kResultOk;
+  return record({"restartComponent", 0, static_cast<double>(flags)});
 }
 
 tresult PLUGIN_API RecordingComponentHandler::setDirty(TBool state) {
-  calls.push_back({"setDirty", 0, static_cast<double>(state)});
-  return kResultOk;
+  return record({"setDirty", 0, static_cast<double>(state)});
 }
 
 tresult PLUGIN_API RecordingComponentHandler::requestOpenEditor(FIDString) {
-  calls.push_back({"requestOpenEditor", 0, 0});
-  return kResultOk;
+  return record({"requestOpenEditor", 0, 0});
 }
 
 tresult PLUGIN_API RecordingComponentHandler::startGroupEdit() {
-  calls.push_back({"startGroupEdit", 0, 0});
-  return kResultOk;
+  return record({"startGroupEdit", 0, 0});
 }
 
 tresult PLUGIN_API RecordingComponentHandler::finishGroupEdit() {
-  calls.push_back({"finishGroupEdit", 0, 0});
-  return kResultOk;
+  return record({"finishGroupEdit", 0, 0});
 }
 
 }  // namespace tarvi::host

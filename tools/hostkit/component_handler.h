@@ -1,7 +1,9 @@
 // A host-side component handler that records every call in order and counts
-// its references; it answers IComponentHandler2 only when asked to.
+// its references; it answers IComponentHandler2 only when asked to. The
+// project's host uses it too, with an observer that prints each call.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,8 @@ class RecordingComponentHandler : public Steinberg::Vst::IComponentHandler,
   bool offersHandler2;
   int refCount = 1;
   std::vector<Call> calls;
+  // When set, handed each call as it is recorded.
+  std::function<void(const Call&)> onCall;
 
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid,
                                                void** obj) override;
@@ -44,6 +48,9 @@ class RecordingComponentHandler : public Steinberg::Vst::IComponentHandler,
   requestOpenEditor(Steinberg::FIDString name) override;
   Steinberg::tresult PLUGIN_API startGroupEdit() override;
   Steinberg::tresult PLUGIN_API finishGroupEdit() override;
+
+ private:
+  Steinberg::tresult record(Call call);
 };
 
 }  // namespace tarvi::host

@@ -113,59 +113,82 @@ void runBlocks(IAudioProcessor* processor, const Audio& input,
 
 }  // namespace
 
-ProcessOutcome processOffline(
-    IComponent* component, IAudioProcessor* processor, const Audio& input,
-    const ProcessOptions& options, IParameterChanges* firstBlockChanges,
-    Audio& output, const std::function<void(const BlockReport&)>& afterBlock) {
-  ProcessOutcome outcome;
-  const std::size_t channels = input.channels.size();
+bool startProcessing(IComponent* component, IAudioProcessor* processor,
+                     std::size_t channels, const ProcessOptions& options,
+                     std::string& error) {
   if (channels != 1 && channels != 2) {
-    outcome.error = "only mono and stereo signals can be processed";
-    return outcome;
+    error = "only mono and stereo signals can be processed";
+    return false;
   }
   if (options.blockSize <= 0) {
-    outcome.error = "the block size must be above 0";
-    return outcome;
+    error = "the block size must be above 0";
+    return false;
   }
-
   SpeakerArrangement arrangement =
       channels == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
   SpeakerArrangement inputs[] = {arrangement};
   SpeakerArrangement outputs[] = {arrangement};
   if (processor->setBusArrangements(inputs, 1, outputs, 1) != kResultOk) {
-    outcome.error = "the plug-in refused the bus arrangement";
-    return outcome;
+    error = "the plug-in refused the bus arrangement";
+    return false;
   }
   const int32 sampleSize = options.doublePrecision ? kSample64 : kSample32;
   if (processor->canProcessSampleSize(sampleSize) != kResultOk) {
-    outcome.error = "the plug-in cannot process this sample size";
-    return outcome;
+    error = "the plug-in cannot process this sample size";
+    return false;
   }
   ProcessSetup setup{options.processMode, sampleSize, options.blockSize,
                      options.sampleRate};
   if (processor->setupProcessing(setup) != kResultOk) {
-    outcome.error = "the plug-in refused the processing set-up";
-    return outcome;
+    error = "the plug-in refused the processing set-up";
+    return false;
   }
   component->activateBus(kAudio, kInput, 0, true);
   component->activateBus(kAudio, kOutput, 0, true);
-  component->setActive(true);
+  if (component->setActive(true) != kResultOk) {
+    error = "the plug-in refused to be activated";
+    return false;
+  }
   processor->setProcessing(true);
+  return true;
+}
 
+void stopProcessing(IComponent* component, IAudioProcessor* processor) {
+  processor->setProcessing(false);
+  component->setActive(false);
+}
+
+ProcessOutcome renderBlocks(
+    IAudioProcessor* processor, const Audio& input,
+    const ProcessOptions& options, IParameterChanges* firstBlockChanges,
+    Audio& output, const std::function<void(const BlockReport&)>& afterBlock) {
+  ProcessOutcome outcome;
   output = Audio{};
   output.sampleRate = input.sampleRate;
   output.format = input.format;
-  output.channels.assign(channels, std::vector<float>(input.frames(), 0.0f));
+  output.channels.assign(input.channels.size(),
+                         std::vector<float>(input.frames(), 0.0f));
   if (options.doublePrecision)
     runBlocks<double>(processor, input, options, firstBlockChanges, output,
                       afterBlock, outcome);
   else
     runBlocks<float>(processor, input, options, firstBlockChanges, output,
                      afterBlock, outcome);
-
-  processor->setProcessing(false);
-  component->setActive(false);
   outcome.ok = true;
+  return outcome;
+}
+
+ProcessOutcome processOffline(
+    IComponent* component, IAudioProcessor* processor, const Audio& input,
+    const ProcessOptions& options, IParameterChanges* firstBlockChanges,
+    Audio& output, const std::function<void(const BlockReport&)>& afterBlock) {
+  ProcessOutcome outcome;
+  if (!startProcessing(component, processor, input.channels.size(), options,
+                       outcome.error))
+    return outcome;
+  outcome = renderBlocks(processor, input, options, firstBlockChanges, output,
+                         afterBlock);
+  stopProcessing(component, processor);
   return outcome;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -38,7 +39,29 @@ struct ProcessOutcome {
   Steinberg::int64 failedBlocks = 0;  // process calls that did not answer ok
 };
 
-// Processes `input` into `output` (same rate, format and channel count).
+// What a host does before the first block: the bus arrangement for
+// `channels` (1 or 2), the sample size, setupProcessing, bus activation,
+// setActive and setProcessing. False, with the reason, when the plug-in
+// refuses a step; then nothing is active.
+bool startProcessing(Steinberg::Vst::IComponent* component,
+                     Steinberg::Vst::IAudioProcessor* processor,
+                     std::size_t channels, const ProcessOptions& options,
+                     std::string& error);
+
+// What a host does after the last block: setProcessing, then setActive off.
+void stopProcessing(Steinberg::Vst::IComponent* component,
+                    Steinberg::Vst::IAudioProcessor* processor);
+
+// The process calls alone, one per block, on a processor that
+// startProcessing has started with the same options.
+ProcessOutcome renderBlocks(
+    Steinberg::Vst::IAudioProcessor* processor, const Audio& input,
+    const ProcessOptions& options,
+    Steinberg::Vst::IParameterChanges* firstBlockChanges, Audio& output,
+    const std::function<void(const BlockReport&)>& afterBlock = {});
+
+// Start, render and stop: processes `input` into `output` (same rate, format
+// and channel count).
 // `firstBlockChanges` is handed to the first block only (may be null); the
 // other blocks get an empty change list. `afterBlock` may be empty.
 ProcessOutcome processOffline(
