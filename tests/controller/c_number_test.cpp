@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/c_number.h"
-#include "tests/controller/comma_locale.h"
+#include "tests/support/comma_locale.h"
 
 namespace tarvi {
 namespace {

@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "tests/controller/comma_locale.h"
+#include "tests/support/comma_locale.h"
 #include "tests/controller/plugin_support.h"
 
 namespace tarvi {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/controller/comma_locale.h"
+#include "tests/support/comma_locale.h"
 #include "tests/controller/plugin_support.h"
 #include "tools/hostkit/state_bytes.h"
 

@@ -2,13 +2,13 @@
 // and their independence from the process locale.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
 
 #include "editor/numbers.h"
+#include "tests/support/comma_locale.h"
 
 namespace {
 
@@ -99,26 +99,14 @@ TEST(MessageNumbers, WriteNotANumberAsAWord) {
 }
 
 TEST(MessageNumbers, KeepThePointWhateverLocaleTheProcessHasSet) {
-  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-  const char* commaLocales[] = {"de_DE.UTF-8", "de_DE", "de-DE",
-                                "German_Germany.1252", "fr_FR.UTF-8"};
-  const char* chosen = nullptr;
-  for (const char* name : commaLocales)
-    if (std::setlocale(LC_NUMERIC, name) != nullptr &&
-        printed("%.1f", 0.5) == "0,5") {
-      chosen = name;
-      break;
-    }
-  if (chosen == nullptr) {
-    std::setlocale(LC_NUMERIC, previous.c_str());
-    GTEST_SKIP() << "no locale with a decimal comma is installed";
-  }
+  const tarvi::test::CommaLocale locale;
+  if (!locale.active()) GTEST_SKIP() << tarvi::test::noCommaLocale;
+  ASSERT_EQ(printed("%.1f", 0.5), "0,5");
   for (const Named& named : conversions)
     EXPECT_EQ(formatted(0.5, named.conversion).find(','), std::string::npos)
-        << chosen << " " << named.format;
+        << named.format;
   EXPECT_EQ(formatted(0.5, tarvi::fixed3), "0.500");
   EXPECT_EQ(formatted(1234.5678, tarvi::general12), "1234.5678");
-  std::setlocale(LC_NUMERIC, previous.c_str());
 }
 
 TEST(MessageNumbers, AppendToEightBitAndUtf16Strings) {

@@ -4,12 +4,12 @@
 // comma.
 #include <windows.h>
 
-#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "tests/editor/fake_webview2/editor_fixture.h"
+#include "tests/support/comma_locale.h"
 
 namespace {
 
@@ -44,33 +44,9 @@ TEST_F(ReadyPage, StaleTicksStopAtTheTopOfTheirRange) {
   EXPECT_EQ(editor()->staleTicks, 0);
 }
 
-// Sets a locale whose decimal separator is a comma for the test's length;
-// none may be installed.
-class CommaLocale {
- public:
-  CommaLocale() : previous(std::setlocale(LC_ALL, nullptr)) {
-    for (const char* name :
-         {"de_DE.UTF-8", "de_DE", "de-DE", "German_Germany.1252"}) {
-      char text[8];
-      if (std::setlocale(LC_ALL, name) != nullptr &&
-          std::snprintf(text, sizeof text, "%.1f", 0.5) > 0 &&
-          std::string(text) == "0,5") {
-        active = true;
-        return;
-      }
-    }
-    std::setlocale(LC_ALL, previous.c_str());
-  }
-  ~CommaLocale() { std::setlocale(LC_ALL, previous.c_str()); }
-  bool active = false;
-
- private:
-  std::string previous;
-};
-
 TEST_F(ReadyPage, MessageNumbersKeepThePointUnderACommaLocale) {
-  CommaLocale locale;
-  if (!locale.active) GTEST_SKIP() << "no locale with a decimal comma";
+  const tarvi::test::CommaLocale locale;
+  if (!locale.active()) GTEST_SKIP() << tarvi::test::noCommaLocale;
   plugin->scene = "{}";
   plugin->growth[0].store(0.5);
   plugin->phaseTime.store(1.25);

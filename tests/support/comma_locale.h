@@ -1,6 +1,8 @@
 // Switches the process's C-library locale to one that writes and reads a
 // comma as decimal separator, for the life of the object, and back to "C"
 // afterwards. Where the system has no such locale, active() is false.
+// On Linux, ctest compiles de_DE.UTF-8 into the build tree for the tests
+// that ask for it (tarvi_uses_comma_locale).
 #pragma once
 
 namespace tarvi::test {
