@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "tests/module/loaded_module.h"
 #include "tests/support/comma_locale.h"
 #include "tools/hostkit/memory_stream.h"
-#include "tools/hostkit/module_loader.h"
 #include "tools/hostkit/parameter_changes.h"
 #include "tools/hostkit/state_bytes.h"
 #include "vst3/component.h"
@@ -75,26 +75,13 @@ struct Instance {
   IAudioProcessor* processor = nullptr;
 };
 
-class ThroughModule : public ::testing::Test {
+class ThroughModule : public tarvi::test::LoadedModule {
  protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(module.load(TARVI_MODULE_PATH, error)) << error;
-    factory = module.createFactory();
-    ASSERT_NE(factory, nullptr);
-    PClassInfo info{};
-    ASSERT_EQ(factory->getClassInfo(0, &info), kResultOk);
-    std::memcpy(cid, info.cid, sizeof(TUID));
-  }
   // Every instance is a local of the test body and is gone by now, before
   // the factory and then the module go.
   void TearDown() override {
     if (factory != nullptr) factory->release();
   }
-
-  tarvi::host::Module module;
-  IPluginFactory* factory = nullptr;
-  TUID cid = {};
 };
 
 std::u16string text(const TChar* units) { return std::u16string(units); }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/module/loaded_module.h"
 #include "tools/hostkit/module_loader.h"
 #include "vst3/controller.h"
 #include "vst3/factory.h"
@@ -17,17 +18,8 @@ using namespace Steinberg::Vst;
 
 using EntryProc = bool(PLUGIN_API*)();
 
-class ModuleTest : public ::testing::Test {
+class ModuleTest : public tarvi::test::LoadedModule {
  protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(module.load(TARVI_MODULE_PATH, error)) << error;
-    factory = module.createFactory();
-    ASSERT_NE(factory, nullptr);
-    PClassInfo info{};
-    ASSERT_EQ(factory->getClassInfo(0, &info), kResultOk);
-    std::memcpy(cid, info.cid, sizeof(TUID));
-  }
   void TearDown() override {
     if (factory != nullptr) {
       EXPECT_EQ(factory->release(), 0u);
@@ -40,10 +32,6 @@ class ModuleTest : public ::testing::Test {
     EXPECT_EQ(factory->createInstance(cid, Interface::iid, &obj), kResultOk);
     return static_cast<Interface*>(obj);
   }
-
-  tarvi::host::Module module;
-  IPluginFactory* factory = nullptr;
-  TUID cid = {};
 };
 
 EntryProc entry(const tarvi::host::Module& module, const char* name) {
