@@ -130,6 +130,18 @@ Audio ramp(int channels, std::size_t frames) {
   return audio;
 }
 
+// A whole run as the host makes it: set-up, activation, blocks (one entry
+// however many), deactivation.
+const std::vector<std::string> wholeRunCalls = {"setBusArrangements",
+                                                "setupProcessing",
+                                                "activateBus in on",
+                                                "activateBus out on",
+                                                "setActive on",
+                                                "setProcessing on",
+                                                "process",
+                                                "setProcessing off",
+                                                "setActive off"};
+
 TEST(OfflineProcessor, SetsUpInHostOrderAndSplitsIntoBlocks) {
   FakeProcessor fake;
   ProcessOptions options;
@@ -143,16 +155,7 @@ TEST(OfflineProcessor, SetsUpInHostOrderAndSplitsIntoBlocks) {
   EXPECT_EQ(outcome.blocks, 4);
   EXPECT_EQ(outcome.failedBlocks, 0);
 
-  const std::vector<std::string> order = {"setBusArrangements",
-                                          "setupProcessing",
-                                          "activateBus in on",
-                                          "activateBus out on",
-                                          "setActive on",
-                                          "setProcessing on",
-                                          "process",
-                                          "setProcessing off",
-                                          "setActive off"};
-  EXPECT_EQ(fake.calls, order);
+  EXPECT_EQ(fake.calls, wholeRunCalls);
   EXPECT_EQ(fake.arrangement, SpeakerArr::kStereo);
   EXPECT_EQ(fake.setup.sampleRate, 44100);
   EXPECT_EQ(fake.setup.maxSamplesPerBlock, 256);
@@ -283,16 +286,7 @@ TEST(OfflineProcessor, RendersRepeatedlyBetweenOneStartAndOneStop) {
     EXPECT_EQ(output.channels[1][99], 2 * input.channels[1][99] + 1);
   }
   stopProcessing(&fake, &fake);
-  const std::vector<std::string> order = {"setBusArrangements",
-                                          "setupProcessing",
-                                          "activateBus in on",
-                                          "activateBus out on",
-                                          "setActive on",
-                                          "setProcessing on",
-                                          "process",
-                                          "setProcessing off",
-                                          "setActive off"};
-  EXPECT_EQ(fake.calls, order);
+  EXPECT_EQ(fake.calls, wholeRunCalls);
   EXPECT_EQ(fake.blocks.size(), 6u);
   EXPECT_EQ(fake.blocks[3].position, 0);  // each pass from the start
 }
