@@ -4,15 +4,20 @@
 
 #include "core/factory.h"
 #include "core/module.h"
+#include "editor/module_holds.h"
 
 extern "C" {
 
-// Only remembers the module; the module needs no per-thread notices.
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+// Remembers the module, which needs no per-thread notices. A host that
+// unloads the module without ExitDll still gets the loader library freed
+// with it; at process exit nothing needs freeing.
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     tarvi::module = instance;
     DisableThreadLibraryCalls(instance);
   }
+  if (reason == DLL_PROCESS_DETACH && reserved == nullptr)
+    tarvi::releaseLoaderHold();
   return TRUE;
 }
 
@@ -24,6 +29,11 @@ Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory() {
 
 bool PLUGIN_API InitDll() { return true; }
 
-bool PLUGIN_API ExitDll() { return true; }
+// The host calls this on its user-interface thread when it is done with the
+// module, before unloading it: what the editors left with the module goes.
+bool PLUGIN_API ExitDll() {
+  tarvi::releaseModuleHolds();
+  return true;
+}
 
 }  // extern "C"

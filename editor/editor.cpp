@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "editor/module_holds.h"
+
 namespace tarvi {
 
 namespace {
@@ -48,8 +50,8 @@ Editor::~Editor() {
   removed();
   if (plugFrame != nullptr) plugFrame->release();
   releasePlugin(plugin);
-  if (loader != nullptr) FreeLibrary(loader);
-  if (comInitialized) CoUninitialize();
+  // The loader library stays with the module (module_holds.h).
+  if (comInitialized) leaveApartment();
 }
 
 tresult PLUGIN_API Editor::queryInterface(const TUID iid, void** obj) {

@@ -12,6 +12,7 @@
 #include "core/module.h"
 #include "editor/editor.h"
 #include "editor/handler.h"
+#include "editor/module_holds.h"
 
 namespace tarvi {
 
@@ -19,8 +20,6 @@ namespace {
 
 constexpr DWORD moduleNameCapacity = 32768;
 constexpr wchar_t loaderName[] = L"WebView2Loader.dll";
-constexpr DWORD loaderFlags =
-    LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
 constexpr char loaderExport[] = "CreateCoreWebView2EnvironmentWithOptions";
 
 // The plug-in module's own file name; empty when Windows gives none.
@@ -69,9 +68,9 @@ HRESULT guardNavigation(
 void Editor::boot() noexcept {
   const uint32 chain = ++bootCount;
 
-  // A view attached again after removed keeps the apartment it entered and
-  // the library it loaded, so that the destructor's single CoUninitialize
-  // and FreeLibrary balance them.
+  // A view attached again after removed keeps the apartment it entered, so
+  // that the destructor's single exit balances it; the loader library is the
+  // one the module holds for all of its editors.
   if (!comInitialized) {
     const HRESULT entered = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     comInitialized = SUCCEEDED(entered);
@@ -85,7 +84,7 @@ void Editor::boot() noexcept {
     if (loader == nullptr) {
       const std::filesystem::path loaderPath =
           moduleFile().parent_path() / loaderName;
-      loader = LoadLibraryExW(loaderPath.c_str(), nullptr, loaderFlags);
+      loader = holdLoader(loaderPath.c_str());
       if (loader == nullptr) {
         setStatus(statusText::noLoader);
         return;
@@ -105,6 +104,7 @@ void Editor::boot() noexcept {
     auto* handler = EnvironmentCompletedHandler::make(
         [this, chain](HRESULT result,
                       ICoreWebView2Environment* environment) noexcept {
+          const CompletionScope running;
           environmentCompleted(chain, result, environment);
           return S_OK;
         });
@@ -134,6 +134,7 @@ void Editor::environmentCompleted(
       auto* handler = ControllerCompletedHandler::make(
           [this, chain](HRESULT created,
                         ICoreWebView2Controller* made) noexcept {
+            const CompletionScope running;
             controllerCompleted(chain, created, made);
             return S_OK;
           });

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/module_holds.h"
 #include "tests/editor/fake_webview2/editor_fixture.h"
 #include "tests/editor/fake_webview2/slots.h"
 
@@ -273,12 +274,14 @@ TEST_F(EditorTest, RemovedUnhooksClosesAndReleases) {
   EXPECT_EQ(e->window, nullptr);
   EXPECT_FALSE(IsWindow(window));
 
-  // The destructor frees the loader and leaves COM, once each.
-  EXPECT_EQ(watch->freesOf(loader), 0);
+  // The destructor leaves COM; the loader stays with the module, for later
+  // editors, until the module is unloaded.
   const int leftBefore = watch->coUninitializeCalls;
   releaseView();
-  EXPECT_EQ(watch->freesOf(loader), 1);
   EXPECT_EQ(watch->coUninitializeCalls, leftBefore + 1);
+  EXPECT_EQ(watch->freesOf(loader), 0);
+  tarvi::releaseModuleHolds();
+  EXPECT_EQ(watch->freesOf(loader), 1);
 }
 
 // --- failures of the chain ---------------------------------------------
@@ -424,14 +427,15 @@ TEST_F(EditorTest, MissingLoaderIsLookedForBesideTheModule) {
   EXPECT_TRUE(watch->frees.empty()) << "nothing to free";
 }
 
-TEST_F(EditorTest, LoaderWithoutExportStaysLoadedUntilTheDestructor) {
+TEST_F(EditorTest, LoaderWithoutExportStaysLoadedUntilTheModuleUnloads) {
   attach(Layout::noExport);
   const HMODULE loader = editor()->loader;
   ASSERT_NE(loader, nullptr);
   EXPECT_NE(loader, GetModuleHandleW(fake::fakeLoaderPath().c_str()));
   view->removed();
-  EXPECT_EQ(watch->freesOf(loader), 0);
   releaseView();
+  EXPECT_EQ(watch->freesOf(loader), 0);
+  tarvi::releaseModuleHolds();
   EXPECT_EQ(watch->freesOf(loader), 1);
 }
 
@@ -597,6 +601,11 @@ TEST_F(EditorTest, ReleasedWhileEnvironmentIsPendingDiesInTheCompletion) {
   EXPECT_TRUE(
       fake::callsNamed(*control, "CreateCoreWebView2Controller").empty());
   EXPECT_EQ(plugin->refCount.load(), 1) << "destroyed by the completion";
+  // The completion returns into the loader, which goes on in the apartment:
+  // neither is let go before the module is unloaded.
+  EXPECT_EQ(watch->freesOf(loader), 0);
+  EXPECT_EQ(watch->coUninitializeCalls, 0);
+  tarvi::releaseModuleHolds();
   EXPECT_EQ(watch->freesOf(loader), 1);
   EXPECT_EQ(watch->coUninitializeCalls, 1);
 }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/module.h"
+#include "editor/module_holds.h"
 
 namespace fake {
 namespace {
@@ -35,9 +36,12 @@ HMODULE standIn(Layout layout) {
   return nullptr;
 }
 
-constexpr const char* faults[] = {
-    "unexpected slot", "call on a destroyed object",
-    "handler refuses its interface", "null handler", "unknown token"};
+constexpr const char* faults[] = {"unexpected slot",
+                                  "call on a destroyed object",
+                                  "handler refuses its interface",
+                                  "null handler",
+                                  "unknown token",
+                                  "apartment left inside a completion"};
 
 }  // namespace
 
@@ -86,8 +90,9 @@ void EditorTest::TearDown() {
     EXPECT_EQ(call.number, 0) << "a handler outlived the runtime's reference";
   expectEachFreedOnce(control->handedOut, 0, 0, true);
 
-  // Every library the editor loaded is freed as often, and every entry into
-  // COM is left again.
+  // Once the module is done with (ExitDll), every library the editor loaded
+  // is freed as often, and every entry into COM is left again.
+  tarvi::releaseModuleHolds();
   std::set<HMODULE> loaded;
   for (const WindowsWatch::Load& load : watch->loads)
     if (load.result != nullptr) loaded.insert(load.result);

@@ -83,6 +83,7 @@ R callSlot(void* object, int index, A... args) {
 }
 
 constexpr UINT deliverMessage = WM_APP + 1;
+constexpr wchar_t completionsClass[] = L"FakeWebView2Completions";
 constexpr long long firstToken = 7001;
 
 class Fake final : public Control {
@@ -184,6 +185,24 @@ class Fake final : public Control {
     queue.push_back(std::move(work));
     PostMessageW(messageWindow(), deliverMessage, 0, 0);
   }
+  // Calls a completion handler as the runtime does, which goes on using COM
+  // after Invoke has returned: the thread must still be in the apartment it
+  // was in.
+  void complete(void* handler, HRESULT result, void* created) {
+    const bool inApartment = inAnApartment();
+    callSlot<HRESULT>(handler, slot::Invoke, result, created);
+    if (inApartment && !inAnApartment())
+      record("apartment left inside a completion", handler);
+  }
+  static bool inAnApartment() {
+    APTTYPE type;
+    APTTYPEQUALIFIER qualifier;
+    return SUCCEEDED(CoGetApartmentType(&type, &qualifier));
+  }
+  // The library is being unloaded: its window and class go with it, so that
+  // no message reaches a procedure that is no longer mapped and a later load
+  // registers the class anew.
+  void closeWindow(HINSTANCE self);
   void deliverOne() {
     if (queue.empty()) return;
     std::function<void()> work = std::move(queue.front());
@@ -340,8 +359,7 @@ HRESULT STDMETHODCALLTYPE createController(Object* self, HWND parent,
       f.webViews.push_back(webView);
       f.settings.push_back(settings);
     }
-    callSlot<HRESULT>(handler, slot::Invoke, f.knobs.controllerResult,
-                      static_cast<void*>(controller));
+    f.complete(handler, f.knobs.controllerResult, controller);
     if (controller != nullptr) f.release(controller);
     f.releaseHandler(handler);
   });
@@ -621,11 +639,18 @@ HWND Fake::messageWindow() {
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = &messageWindowProc;
   windowClass.hInstance = self;
-  windowClass.lpszClassName = L"FakeWebView2Completions";
+  windowClass.lpszClassName = completionsClass;
   RegisterClassExW(&windowClass);
   window = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0,
                            HWND_MESSAGE, nullptr, self, nullptr);
   return window;
+}
+
+void Fake::closeWindow(HINSTANCE self) {
+  if (window == nullptr) return;
+  DestroyWindow(window);
+  window = nullptr;
+  UnregisterClassW(completionsClass, self);
 }
 
 template <typename Run>
@@ -678,8 +703,11 @@ EventResult Fake::raiseWebMessage(const wchar_t* source, const wchar_t* text,
                });
 }
 
+Fake* instance = nullptr;
+
 Fake& fake() {
-  static Fake* instance = new Fake;  // lives as long as the process
+  // Never deleted: a test may still look at what it recorded.
+  if (instance == nullptr) instance = new Fake;
   return *instance;
 }
 
@@ -687,6 +715,13 @@ Fake& fake() {
 }  // namespace fake
 
 extern "C" {
+
+BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID reserved) {
+  if (reason == DLL_PROCESS_DETACH && reserved == nullptr &&
+      fake::instance != nullptr)
+    fake::instance->closeWindow(self);
+  return TRUE;
+}
 
 fake::Control* fakeWebView2() { return &fake::fake(); }
 
@@ -712,8 +747,7 @@ HRESULT STDMETHODCALLTYPE CreateCoreWebView2EnvironmentWithOptions(
       environment = f.make(Kind::environment);
       f.environments.push_back(environment);
     }
-    callSlot<HRESULT>(handler, slot::Invoke, f.knobs.environmentResult,
-                      static_cast<void*>(environment));
+    f.complete(handler, f.knobs.environmentResult, environment);
     f.releaseHandler(handler);
   });
   return answer;

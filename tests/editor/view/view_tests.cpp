@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/module.h"
+#include "editor/module_holds.h"
 #include "tests/editor/view/support.h"
 #include "tools/hostkit/component_handler.h"
 
@@ -414,7 +415,7 @@ TEST(ViewLifetime, EveryAttachLeavesCOMBalancedWhenTheViewGoes) {
 }
 
 // The test layout whose WebView2Loader.dll lacks the loader export: the
-// start-up loads it and stops there, so the library stays with the view.
+// start-up loads it and stops there, so the library stays with the module.
 std::wstring noExportFolder() {
   std::wstring program(32768, L'\0');
   program.resize(GetModuleFileNameW(nullptr, program.data(), 32768));
@@ -423,7 +424,7 @@ std::wstring noExportFolder() {
          L"\\no-export\\Contents\\x86_64-win";
 }
 
-TEST(ViewLifetime, AttachingAgainReusesTheLoaderSoTheViewFreesItOnce) {
+TEST(ViewLifetime, AttachingAgainReusesTheLoaderWhichTheModuleFreesOnce) {
   const std::wstring folder = noExportFolder();
   const std::wstring loaderPath = folder + L"\\WebView2Loader.dll";
   HMODULE standIn = LoadLibraryW((folder + L"\\stand-in.dll").c_str());
@@ -445,6 +446,9 @@ TEST(ViewLifetime, AttachingAgainReusesTheLoaderSoTheViewFreesItOnce) {
   EXPECT_EQ(editor->loader, loader);
   view->removed();
   view->release();
+  EXPECT_EQ(GetModuleHandleW(loaderPath.c_str()), loader)
+      << "held for the next editor";
+  tarvi::releaseModuleHolds();
   EXPECT_EQ(GetModuleHandleW(loaderPath.c_str()), nullptr)
       << "the loader library was loaded more often than freed";
 
