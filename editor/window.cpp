@@ -73,6 +73,13 @@ LRESULT CALLBACK Editor::wndProc(HWND window, UINT message, WPARAM wParam,
     case WM_SIZE:
       editor->fitController();
       return 0;
+    case WM_NCDESTROY:
+      // Destroyed by someone else, as by a host that destroys its own
+      // window before it calls removed: the handle is forgotten (its timer
+      // went with it), and removed then finds an editor without a window.
+      if (editor->window == window) editor->window = nullptr;
+      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+      return DefWindowProcW(window, message, wParam, lParam);
     default:
       return DefWindowProcW(window, message, wParam, lParam);
   }

@@ -676,6 +676,37 @@ TEST_F(EditorTest, StaleCompletionAfterSecondAttachDoesNothing) {
   EXPECT_EQ(e->refCount.load(), 1);
 }
 
+// A host that destroys its own window, and with it the editor's, before it
+// calls removed, at each stage of the start-up: the editor forgets the dead
+// handle, the chain goes no further, and removed still tears down.
+class ParentDestroyedFirst : public EditorTest,
+                             public ::testing::WithParamInterface<int> {};
+
+TEST_P(ParentDestroyedFirst, EditorForgetsItsWindow) {
+  const int completionsFirst = GetParam();
+  attachOnly();
+  for (int i = 0; i < completionsFirst; ++i)
+    ASSERT_TRUE(control->deliverNext());
+  const HWND window = editor()->window;
+  ASSERT_NE(window, nullptr);
+  DestroyWindow(parent);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(editor()->window, nullptr);
+
+  fake::pumpMessages();
+  EXPECT_EQ(fake::callsNamed(*control, "CreateCoreWebView2Controller").size(),
+            completionsFirst >= 1 ? 1u : 0u);
+  EXPECT_EQ(fake::callsNamed(*control, "get_CoreWebView2").size(),
+            completionsFirst >= 2 ? 1u : 0u);
+  EXPECT_EQ(statusText(), status::starting);
+  EXPECT_EQ(view->removed(), kResultOk);
+  EXPECT_EQ(editor()->controller, nullptr);
+}
+
+// 0: the environment is pending; 1: the controller is; 2: the page is up.
+INSTANTIATE_TEST_SUITE_P(Stages, ParentDestroyedFirst,
+                         ::testing::Values(0, 1, 2));
+
 // --- the navigation guard and check ----------------------------------------
 
 TEST_F(EditorTest, NavigationGuardAllowsOnlyThePageOrigin) {
