@@ -3,11 +3,18 @@
 #include <windows.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cwctype>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/editor/fake_webview2/editor_fixture.h"
+#include "tests/engine/audio_block.h"
+#include "tools/hostkit/memory_stream.h"
+#include "tools/hostkit/parameter_changes.h"
+#include "tools/hostkit/state_bytes.h"
 
 namespace {
 
@@ -117,6 +124,173 @@ TEST_F(FrameTest, FrameCarriesEveryPublishedValue) {
       L"100,-0.001],\"hostParams\":[0.3,0.25,0.1,0.42,0,0.85,0.8,0.5,0.5,0.5,"
       L"0.6,0.7,0.25,0.333333333333,0.9,0.2],\"transportPlaying\":true,"
       L"\"transportSeconds\":3.25000000}");
+}
+
+// --- the frame stays JSON ------------------------------------------------
+
+// A strict reader of one JSON text (RFC 8259): true when `text` is exactly
+// one value, so "nan", "inf" or a number the grammar does not allow fail it.
+class Json {
+ public:
+  static bool valid(std::wstring_view text) {
+    Json json{text};
+    return json.value() && json.at == text.size();
+  }
+
+ private:
+  explicit Json(std::wstring_view text) : text(text) {}
+
+  bool next(wchar_t c) {
+    if (at < text.size() && text[at] == c) return ++at, true;
+    return false;
+  }
+  bool digits() {
+    const std::size_t from = at;
+    while (at < text.size() && std::iswdigit(text[at])) ++at;
+    return at > from;
+  }
+  bool value() {
+    if (at == text.size()) return false;
+    switch (text[at]) {
+      case L'{':
+        return members(L'}', true);
+      case L'[':
+        return members(L']', false);
+      case L'"':
+        return string();
+      case L't':
+        return word(L"true");
+      case L'f':
+        return word(L"false");
+      case L'n':
+        return word(L"null");
+      default:
+        return number();
+    }
+  }
+  bool members(wchar_t close, bool named) {
+    ++at;
+    if (next(close)) return true;
+    do {
+      if (named && !(string() && next(L':'))) return false;
+      if (!value()) return false;
+    } while (next(L','));
+    return next(close);
+  }
+  bool string() {
+    if (!next(L'"')) return false;
+    while (at < text.size() && text[at] != L'"') {
+      if (text[at] < 0x20) return false;
+      if (text[at] == L'\\') ++at;  // the frame carries no escapes to check
+      ++at;
+    }
+    return next(L'"');
+  }
+  bool word(std::wstring_view w) {
+    if (text.substr(at, w.size()) != w) return false;
+    at += w.size();
+    return true;
+  }
+  bool number() {
+    next(L'-');
+    if (!next(L'0') && !digits()) return false;
+    if (next(L'.') && !digits()) return false;
+    if (next(L'e') || next(L'E')) {
+      if (!next(L'+')) next(L'-');
+      if (!digits()) return false;
+    }
+    return true;
+  }
+
+  std::wstring_view text;
+  std::size_t at = 0;
+};
+
+TEST(JsonReader, RefusesWhatJsonParseRefuses) {
+  for (const wchar_t* good :
+       {L"{\"a\":[0,-1.5,2e-07,1E+3],\"b\":true,\"c\":{}}", L"[]", L"-0"})
+    EXPECT_TRUE(Json::valid(good)) << good;
+  for (const wchar_t* bad : {L"{\"a\":nan}", L"[inf]", L"[-inf]", L"[1.]",
+                             L"[.5]", L"[01]", L"{\"a\":1,}", L"[1]x"})
+    EXPECT_FALSE(Json::valid(bad)) << bad;
+}
+
+// Whatever a host feeds the plug-in, every published value stays finite, so
+// every frame parses: samples that are not finite or far out of range,
+// tempos and positions at the ends of their types, automation that is not
+// finite, the extreme sample rates and block lengths, and a restored growth
+// block at its bounds.
+TEST_F(FrameTest, StaysJsonWhateverTheHostFeedsIn) {
+  using namespace Steinberg;
+  using namespace Steinberg::Vst;
+  namespace host = tarvi::host;
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double huge = std::numeric_limits<double>::max();
+  constexpr double tiny = std::numeric_limits<double>::denorm_min();
+
+  tarvi::Plugin& p = *plugin;
+  // Every parameter that drives the growth at its top.
+  host::MemoryStream stream(
+      host::StateBytes{}
+          .magic(4)
+          .f64s(std::vector<double>(16, 1.0))
+          .f64s(std::vector<double>{1000, -1000, 1000, 1e12, huge, -1000, 1000,
+                                    -1000, -1e12, 1000, -1000, 1000, 1e12})
+          .u32(0)
+          .bytes);
+  ASSERT_EQ(p.setState(&stream), kResultOk);
+  p.params[tarvi::bypassParameter].store(0);
+
+  const double samples[] = {nan, inf, -inf, huge, -huge, tiny, 8, -8, 1e-300};
+  const double tempos[] = {nan, inf, -inf, huge, -huge, 3.4028235e38, 1e-300};
+  const int64 positions[] = {std::numeric_limits<int64>::max(),
+                             std::numeric_limits<int64>::min(), 0};
+  const double automation[] = {nan, inf, -inf, huge, -huge};
+  struct Round {
+    double rate;
+    int32 length;
+  };
+  const Round rounds[] = {{8000, 1}, {768000, 4096}, {8000, 1 << 18}};
+  for (const Round& round : rounds) {
+    for (const int32 size : {kSample32, kSample64}) {
+      ProcessSetup setup = tarvi::test::processSetup(round.rate, size);
+      ASSERT_EQ(p.setupProcessing(setup), kResultOk);
+      p.setProcessing(true);
+      for (std::size_t i = 0; i < std::size(samples); ++i) {
+        ProcessContext context{};
+        context.state = (i % 2 == 0 ? ProcessContext::kTempoValid : 0) |
+                        ProcessContext::kPlaying;
+        context.tempo = tempos[i % std::size(tempos)];
+        context.projectTimeSamples = positions[i % std::size(positions)];
+        host::ParamValueQueue queue(static_cast<ParamID>(i % 16));
+        queue.points = {{0, automation[i % std::size(automation)]}};
+        host::ParameterChanges changes;
+        changes.queues.push_back(&queue);
+        auto run = [&](auto& block) {
+          for (auto& channel : block.in.channels)
+            for (std::size_t n = 0; n < channel.size(); ++n)
+              channel[n] =
+                  static_cast<std::remove_reference_t<decltype(channel[n])>>(
+                      n % 2 == 0 ? samples[i] : -samples[i]);
+          block.data.processContext = i % 3 == 2 ? nullptr : &context;
+          block.data.inputParameterChanges = &changes;
+          ASSERT_EQ(p.process(block.data), kResultOk);
+        };
+        if (size == kSample32) {
+          tarvi::test::Block<float> block(2, 2, round.length);
+          run(block);
+        } else {
+          tarvi::test::Block<double> block(2, 2, round.length);
+          run(block);
+        }
+        const std::wstring frame = tick();
+        ASSERT_TRUE(Json::valid(frame))
+            << "rate " << round.rate << ", sample " << samples[i] << ": "
+            << std::string(frame.begin(), frame.end());
+      }
+    }
+  }
 }
 
 // --- the activity gate --------------------------------------------------
