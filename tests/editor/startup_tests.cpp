@@ -284,6 +284,21 @@ TEST_F(EditorTest, RemovedUnhooksClosesAndReleases) {
   EXPECT_EQ(watch->freesOf(loader), 1);
 }
 
+TEST_F(EditorTest, LaterEditorsReuseTheHeldLoader) {
+  ASSERT_EQ(attach(), kResultOk);
+  const HMODULE loader = editor()->loader;
+  view->removed();
+  releaseView();
+  Steinberg::IPlugView* later = tarvi::createEditor(plugin);
+  ASSERT_EQ(later->attached(parent, "HWND"), kResultOk);
+  fake::pumpMessages();
+  EXPECT_EQ(static_cast<tarvi::Editor*>(later)->loader, loader);
+  EXPECT_EQ(watch->loads.size(), 1u) << "loaded once for both editors";
+  EXPECT_EQ(fake::callsNamed(*control, "Navigate").size(), 2u);
+  later->removed();
+  EXPECT_EQ(later->release(), 0u);
+}
+
 // --- failures of the chain ---------------------------------------------
 
 struct FailureRow {
