@@ -62,6 +62,9 @@ const std::vector<std::string> texts = {
     "0x.p1",
     "0x1p",
     "0x1p+",
+    "0x1p+-1",
+    "0x1e05be01bp+-33102",
+    "0x1p-+1",
     "0xAbC",
     "0x1.fffffffffffff8p0",
     // infinities and NaNs
