@@ -158,8 +158,8 @@ std::int64_t count(std::size_t n) {
 }
 
 // A hexadecimal number, not zero, rounded to the nearest double and to even
-// on a tie, subnormals included: the first 16 significant digits make a
-// 64-bit integer, the rest only a sticky bit.
+// on a tie, subnormals included, but for glibc's one slip below: the first
+// 16 significant digits make a 64-bit integer, the rest only a sticky bit.
 double hexMagnitude(const Digits& digits) {
   const DigitSequence sequence(digits);
   const std::size_t first = sequence.firstNonzero();
@@ -184,6 +184,14 @@ double hexMagnitude(const Digits& digits) {
       std::max<std::int64_t>(droppedNormal, lowestBit - exponent);
   // Below half the smallest subnormal, however the dropped bits fall.
   if (dropped > 64) return 0;
+  // Where the value falls among the subnormals, glibc's strtod (2.36, in
+  // round_and_return) loses the 54th significant bit, the one right after
+  // the 53 that it gathers: it counts neither as the rounding bit nor among
+  // the sticky ones, while every later bit does. So "0x1.00000000000018p-1023",
+  // 2^51 + 3/4 subnormal steps, reads as 2^51 steps, not 2^51 + 1. The
+  // reader does the same, to read exactly as strtod does.
+  constexpr int bit54 = 63 - std::numeric_limits<double>::digits;
+  if (dropped > droppedNormal) mantissa &= ~(std::uint64_t{1} << bit54);
   const std::uint64_t kept = dropped == 64 ? 0 : mantissa >> dropped;
   const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
   const bool halfBit = (mantissa & half) != 0;
