@@ -2,11 +2,12 @@
 // mark it ready, open and close edit gestures, edit parameters and store the
 // page's scene text.
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
 #include <new>
 #include <string>
 #include <string_view>
 
+#include "editor/command_arguments.h"
 #include "editor/editor.h"
 
 namespace tarvi {
@@ -74,20 +75,20 @@ void Editor::receive(ICoreWebView2WebMessageReceivedEventArgs* args) noexcept {
     }
     plugin->storeScene(std::move(scene));
   } else if (command.starts_with(beginPrefix)) {
-    unsigned id = 0;
-    if (std::sscanf(text.c_str() + beginPrefix.size(), "%u", &id) == 1)
-      plugin->beginGesture(id);
+    // The arguments read as sscanf reads "%u" and "%u:%lf" in the C locale,
+    // whatever locale the host or another plug-in has set in the process.
+    const CommandArguments read = readId(command.substr(beginPrefix.size()));
+    if (read.conversions == 1) plugin->beginGesture(read.id);
   } else if (command.starts_with(endPrefix)) {
-    unsigned id = 0;
-    if (std::sscanf(text.c_str() + endPrefix.size(), "%u", &id) == 1)
-      plugin->endGesture(id);
+    const CommandArguments read = readId(command.substr(endPrefix.size()));
+    if (read.conversions == 1) plugin->endGesture(read.id);
   } else if (command.starts_with(paramPrefix)) {
-    unsigned id = 0;
-    double value = 0;
-    if (std::sscanf(text.c_str() + paramPrefix.size(), "%u:%lf", &id, &value) ==
-            2 &&
-        id < static_cast<unsigned>(parameterCount) && std::isfinite(value))
-      plugin->edit(id, value);
+    const CommandArguments read =
+        readIdAndValue(command.substr(paramPrefix.size()));
+    if (read.conversions == 2 &&
+        read.id < static_cast<std::uint32_t>(parameterCount) &&
+        std::isfinite(read.value))
+      plugin->edit(read.id, read.value);
   }
 }
 

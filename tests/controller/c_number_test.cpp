@@ -1,17 +1,21 @@
 // The C-locale number reader against the C library's own strtod in the C
-// locale, and with a comma locale set in the process.
+// locale, and with a comma locale set in the process; on glibc also against
+// many generated texts, bit for bit.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/c_number.h"
 #include "tests/support/comma_locale.h"
+#include "tests/support/number_texts.h"
 
 namespace tarvi {
 namespace {
@@ -62,6 +66,9 @@ const std::vector<std::string> texts = {
     "0x.p1",
     "0x1p",
     "0x1p+",
+    "0x1p+-1",
+    "0x1e05be01bp+-33102",
+    "0x1p-+1",
     "0xAbC",
     "0x1.fffffffffffff8p0",
     // infinities and NaNs
@@ -177,6 +184,45 @@ TEST(CNumber, NeverLooksPastTheEndOfItsText) {
     EXPECT_EQ(number.length, c.length);
   }
 }
+
+#ifdef __GLIBC__
+// glibc's strtod itself, bit for bit, NaN payloads included, and to the
+// character, over the texts above and many generated ones.
+TEST(CNumber, AgreesWithGlibcStrtodOnGeneratedTexts) {
+  ASSERT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
+  std::vector<std::string> all = texts;
+  // Digit counts far beyond any exponent a double has, balanced by one.
+  const std::string zeros(100'000, '0');
+  for (const std::string& text :
+       {"0." + zeros + "1e100001", "1" + zeros + "e-100000",
+        "0x0." + zeros + "1p400004", "0x1" + zeros + "p-400000",
+        "0x1" + zeros + "8p-400004", "0x1" + zeros + "8" + zeros + "1p-800004"})
+    all.push_back(text);
+  // glibc loses the 54th significant bit of a hexadecimal subnormal: exactly
+  // 2^51 + 3/4 steps of 2^-1074, it reads as 2^51 steps. Whichever way a
+  // later glibc may go, the reader must go with it.
+  all.push_back("0x1.00000000000018p-1023");
+  test::NumberTexts generate(0x7a41'1105);
+  for (int i = 0; i < 400'000; ++i) all.push_back(generate.number());
+  int failures = 0;
+  for (const std::string& text : all) {
+    char* end = nullptr;
+    const double expected = std::strtod(text.c_str(), &end);
+    const Reading wanted = {std::bit_cast<std::uint64_t>(expected),
+                            static_cast<std::size_t>(end - text.c_str())};
+    const CNumber number = readCNumber(text);
+    const Reading got = {std::bit_cast<std::uint64_t>(number.value),
+                         number.length};
+    if (got.bits == wanted.bits && got.length == wanted.length) continue;
+    ADD_FAILURE() << "\"" << test::shown(text) << "\": " << number.value
+                  << " (0x" << std::hex << got.bits << std::dec << ") over "
+                  << got.length << " characters instead of " << expected
+                  << " (0x" << std::hex << wanted.bits << std::dec << ") over "
+                  << wanted.length;
+    if (++failures == 30) break;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace tarvi

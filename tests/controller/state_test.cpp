@@ -627,6 +627,8 @@ TEST_F(State, TheExamplesOfTheOlderScenes) {
        withDefaults({{10, 0.0}, {14, 1.0}})},
       {R"({"params":{"audioComplexity":0x1p-2,"audioFilaments":+.5}})",
        withDefaults({{5, 0.25}, {6, 0.5}})},
+      // strtod reads 0x1 and stops before "p+-1": bassDrive is 1 of [0, 2].
+      {R"({"params":{"bassDrive":0x1p+-1}})", withDefaults({{7, 0.5}})},
       {R"({"params":{"audioComplexity":nan,"audioFilaments":inf,"bassDrive":1e999}})",
        withDefaults({})},
       // strtod gives a finite zero where the number is too small for a double.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/editor/fake_webview2/editor_fixture.h"
+#include "tests/support/comma_locale.h"
 #include "tools/hostkit/component_handler.h"
 
 namespace {
@@ -59,10 +60,25 @@ struct CommandRow {
 void PrintTo(const CommandRow& row, std::ostream* out) { *out << row.name; }
 
 class Command : public CommandTest,
-                public ::testing::WithParamInterface<CommandRow> {};
+                public ::testing::WithParamInterface<CommandRow> {
+ protected:
+  void expectReachesThePlugin(const CommandRow& row);
+};
 
 TEST_P(Command, ReachesThePluginAsItSays) {
-  const CommandRow& row = GetParam();
+  expectReachesThePlugin(GetParam());
+}
+
+// A host or another plug-in in the process may set a locale that writes and
+// reads a comma as decimal separator; the page writes its numbers with a
+// point all the same, and every command reads as in the C locale.
+TEST_P(Command, ReachesThePluginAsItSaysUnderACommaLocale) {
+  const tarvi::test::CommaLocale locale;
+  if (!locale.active()) GTEST_SKIP() << tarvi::test::noCommaLocale;
+  expectReachesThePlugin(GetParam());
+}
+
+void Command::expectReachesThePlugin(const CommandRow& row) {
   const std::wstring host = hostName();
   std::vector<double> before;
   for (const auto& value : plugin->params) before.push_back(value.load());
@@ -167,12 +183,17 @@ const CommandRow commandRows[] = {
     {"BeginLetterFirst", {page(L"tarvi-begin:x3")}},
     {"BeginMinusOne", {page(L"tarvi-begin:-1")}},
     {"BeginSixteen", {page(L"tarvi-begin:16")}},
+    // The digits count modulo 2^32 on every build.
+    {"BeginModulo2To32", {page(L"tarvi-begin:4294967299")}, {begin(3)}},
     {"BeginEnd",
      {page(L"tarvi-begin:15"), page(L"tarvi-end:15")},
      {begin(15), end(15)}},
     {"EndWithoutBegin", {page(L"tarvi-end:3")}},
     {"EndOtherId", {page(L"tarvi-begin:3"), page(L"tarvi-end:4")}, {begin(3)}},
     {"EndAlone", {page(L"tarvi-begin:3"), page(L"tarvi-end:")}, {begin(3)}},
+    {"EndModulo2To32",
+     {page(L"tarvi-begin:3"), page(L"tarvi-end:4294967299")},
+     {begin(3), end(3)}},
     // "tarvi-param:" reads "%u:%lf" and edits a finite value below ID 16.
     {"Param",
      {page(L"tarvi-param:3:0.42")},
@@ -219,6 +240,30 @@ const CommandRow commandRows[] = {
      editOutsideGesture(15, 0.125),
      15,
      0.125},
+    {"ParamIdModulo2To32",
+     {page(L"tarvi-param:4294967299:0.42")},
+     editOutsideGesture(3, 0.42),
+     3,
+     0.42},
+    // The value reads as the C library reads a floating number in the C
+    // locale: a comma ends it, a hexadecimal form counts, an exponent needs
+    // its digits, and "0x" alone is no number.
+    {"ParamComma",
+     {page(L"tarvi-param:3:0,42")},
+     editOutsideGesture(3, 0),
+     3,
+     0},
+    {"ParamHexadecimal",
+     {page(L"tarvi-param:3:0x1p-2")},
+     editOutsideGesture(3, 0.25),
+     3,
+     0.25},
+    {"ParamExponentWithoutDigits",
+     {page(L"tarvi-param:3:0.5e+")},
+     editOutsideGesture(3, 0.5),
+     3,
+     0.5},
+    {"ParamHexadecimalPrefixOnly", {page(L"tarvi-param:3:0x")}},
     {"ParamSpaceBeforeColon", {page(L"tarvi-param:3 :0.42")}},
     {"ParamWithoutValue", {page(L"tarvi-param:3")}},
     {"ParamWithoutId", {page(L"tarvi-param::0.42")}},
