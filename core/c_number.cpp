@@ -9,12 +9,13 @@
 #include <limits>
 #include <system_error>
 
+#include "core/c_characters.h"
+
 namespace tarvi {
 
 namespace {
 
-// The white space of the C locale.
-constexpr std::string_view cSpace = " \t\n\v\f\r";
+using namespace c_characters;
 
 // Exponents this far from zero are far out of a double's range whatever the
 // digits say; larger ones are held here, and digit counts below a tenth of
@@ -25,30 +26,6 @@ constexpr std::int64_t countCap = exponentCap / 10;
 constexpr std::uint64_t signBit = 0x8000'0000'0000'0000u;
 constexpr std::uint64_t quietNan = 0x7FF8'0000'0000'0000u;
 constexpr std::uint64_t nanPayload = 0x0007'FFFF'FFFF'FFFFu;  // low 51 bits
-
-bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-int digitValue(char c) {  // of a letter or digit in base 36; -1 otherwise
-  if (isDecimalDigit(c)) return c - '0';
-  const char l = lower(c);
-  return l >= 'a' && l <= 'z' ? l - 'a' + 10 : -1;
-}
-
-bool isHexDigit(char c) {
-  const int value = digitValue(c);
-  return value >= 0 && value < 16;
-}
-
-// The text at `at` begins with `word`, in any letter case.
-bool startsWithWord(std::string_view text, std::size_t at,
-                    std::string_view word) {
-  if (text.size() - at < word.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i)
-    if (lower(text[at + i]) != word[i]) return false;
-  return true;
-}
 
 double withSign(double magnitude, bool negative) {
   return negative ? -magnitude : magnitude;
@@ -244,7 +221,7 @@ double decimalMagnitude(const Digits& digits) {
 }  // namespace
 
 CNumber readCNumber(std::string_view text) {
-  std::size_t at = text.find_first_not_of(cSpace);
+  std::size_t at = text.find_first_not_of(space);
   if (at == std::string_view::npos) return {};
   bool negative = false;
   if (text[at] == '+' || text[at] == '-') {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "core/c_characters.h"
 #include "core/c_number.h"
 
 namespace tarvi {
@@ -10,29 +11,11 @@ namespace {
 
 constexpr std::size_t none = std::string_view::npos;
 
-// The white space of the C locale.
-constexpr std::string_view cSpace = " \t\n\v\f\r";
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool isHexDigit(char c) {
-  return isDigit(c) || (lower(c) >= 'a' && lower(c) <= 'f');
-}
+using namespace c_characters;
 
 std::size_t skipSpace(std::string_view text, std::size_t at) {
-  while (at < text.size() && cSpace.find(text[at]) != none) ++at;
+  while (at < text.size() && space.find(text[at]) != none) ++at;
   return at;
-}
-
-// The text at `at` begins with `word`, in any letter case.
-bool startsWithWord(std::string_view text, std::size_t at,
-                    std::string_view word) {
-  if (text.size() - at < word.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i)
-    if (lower(text[at + i]) != word[i]) return false;
-  return true;
 }
 
 struct Id {
@@ -51,7 +34,7 @@ Id scanId(std::string_view text) {
   }
   const std::size_t digits = at;
   std::uint32_t id = 0;
-  for (; at < text.size() && isDigit(text[at]); ++at)
+  for (; at < text.size() && isDecimalDigit(text[at]); ++at)
     id = static_cast<std::uint32_t>(id * 10u + unsigned(text[at] - '0'));
   if (at == digits) return {0};
   return {1, negative ? static_cast<std::uint32_t>(0u - id) : id, at};
@@ -93,7 +76,7 @@ std::size_t collectFloat(std::string_view text, std::size_t at) {
   const char exponentLetter = hex ? 'p' : 'e';
   for (; at < text.size(); ++at) {
     const char c = text[at];
-    if (isDigit(c) || (hex && !gotExponent && isHexDigit(c))) {
+    if (isDecimalDigit(c) || (hex && !gotExponent && isHexDigit(c))) {
       gotDigit = true;
     } else if (gotExponent && lower(text[at - 1]) == exponentLetter &&
                (c == '+' || c == '-')) {
