@@ -19,7 +19,12 @@ if [ ! -f "$prefix/.ready" ]; then
   flock 9
   if [ ! -f "$prefix/.ready" ]; then
     wineboot -i >/dev/null 2>&1 || true
-    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d $graphics /f >/dev/null 2>&1
+    if ! wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d $graphics \
+      /f >/dev/null 2>&1; then
+      echo "wine-run.sh: cannot choose Wine's $graphics graphics driver" \
+           "in $prefix" >&2
+      exit 1
+    fi
     wineserver -w
     touch "$prefix/.ready"
   fi
