@@ -19,11 +19,28 @@ if [ ! -f "$prefix/.ready" ]; then
   flock 9
   if [ ! -f "$prefix/.ready" ]; then
     wineboot -i >/dev/null 2>&1 || true
-    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d $graphics /f >/dev/null 2>&1
+    if ! wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d $graphics \
+      /f >/dev/null 2>&1; then
+      echo "wine-run.sh: cannot choose Wine's $graphics graphics driver" \
+           "in $prefix" >&2
+      exit 1
+    fi
     wineserver -w
     touch "$prefix/.ready"
   fi
   flock -u 9
   exec 9>&-
 fi
-exec wine "$@"
+# A failure is named on stderr, as the program's own output may say nothing
+# (Wine's messages are off, and a program killed before it flushed its output
+# leaves none), and a script that runs several programs under `set -e` stops
+# without a word. The exit status stays the program's own.
+status=0
+wine "$@" || status=$?
+if [ "$status" -ne 0 ]; then
+  hint=
+  [ "$WINEDEBUG" = -all ] &&
+    hint=" (Wine's own messages are off; WINEDEBUG=err+all shows them)"
+  echo "wine-run.sh: $* exited with code $status$hint" >&2
+fi
+exit "$status"

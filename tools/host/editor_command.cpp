@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "tools/host/commands.h"
+#include "tools/host/output.h"
 #include "vst3/view.h"
 
 namespace tarvi::host {
@@ -45,8 +46,7 @@ class EditorFrame final : public IPlugFrame {
   tresult PLUGIN_API resizeView(IPlugView* requester, ViewRect* size) override {
     if (requester != view || size == nullptr || window == nullptr)
       return kInvalidArgument;
-    std::printf("editor asks for %d x %d\n", size->getWidth(),
-                size->getHeight());
+    print("editor asks for %d x %d\n", size->getWidth(), size->getHeight());
     const SIZE outer = frameSize(*size);
     SetWindowPos(window, nullptr, 0, 0, outer.cx, outer.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -60,7 +60,7 @@ class EditorFrame final : public IPlugFrame {
     view->setFrame(nullptr);
     view->release();
     view = nullptr;
-    std::printf("editor removed: %s\n", resultName(result).c_str());
+    print("editor removed: %s\n", resultName(result).c_str());
   }
 
   static LRESULT CALLBACK wndProc(HWND window, UINT message, WPARAM wParam,
@@ -155,8 +155,8 @@ class AudioPlayer {
     if (!thread_.joinable()) return;
     thread_.join();
     stopProcessing(instance_->component, instance_->processor);
-    std::printf("audio thread processed %lld blocks\n",
-                static_cast<long long>(blocks_));
+    print("audio thread processed %lld blocks\n",
+          static_cast<long long>(blocks_));
   }
 
  private:
@@ -239,9 +239,9 @@ int runEditor(const PluginInstance& instance, const Options& options) {
   frame.view = view;
   view->setFrame(&frame);
   const tresult attached = view->attached(frame.window, kPlatformTypeHWND);
-  std::printf("editor attached: %s, %d x %d, %s\n",
-              resultName(attached).c_str(), size.getWidth(), size.getHeight(),
-              resizable ? "resizable" : "fixed size");
+  print("editor attached: %s, %d x %d, %s\n", resultName(attached).c_str(),
+        size.getWidth(), size.getHeight(),
+        resizable ? "resizable" : "fixed size");
   int status = 0;
   if (attached != kResultOk) {
     status = 1;
@@ -255,8 +255,7 @@ int runEditor(const PluginInstance& instance, const Options& options) {
     if (options.closeAfter > 0)
       SetTimer(frame.window, closeTimer,
                static_cast<UINT>(options.closeAfter * 1000), nullptr);
-    std::printf("editor open; close the window to end\n");
-    std::fflush(stdout);
+    print("editor open; close the window to end\n");
   }
 
   AudioPlayer player;
@@ -264,7 +263,7 @@ int runEditor(const PluginInstance& instance, const Options& options) {
     Audio input;
     std::string source;
     if (loadAudio(options, input, source)) {
-      std::printf("playing %s through the plug-in, repeated\n", source.c_str());
+      print("playing %s through the plug-in, repeated\n", source.c_str());
       const ProcessOptions process = processOptions(options, input);
       if (!player.start(instance, std::move(input), process)) status = 1;
     } else {
@@ -279,7 +278,7 @@ int runEditor(const PluginInstance& instance, const Options& options) {
   }
   player.stop();
   frame.closeView();
-  std::printf("editor closed\n");
+  print("editor closed\n");
   if (frame.refCount != 1)
     std::fprintf(stderr,
                  "warning: the editor did not give back %d reference(s) to "

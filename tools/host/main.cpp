@@ -7,6 +7,7 @@
 #include "tools/host/commands.h"
 #include "tools/host/host_path.h"
 #include "tools/host/options.h"
+#include "tools/host/output.h"
 #include "tools/host/plugin_instance.h"
 #include "tools/host/plugin_module.h"
 #include "tools/host/report.h"
@@ -24,7 +25,7 @@ int run(const Options& options) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  std::printf("module: %s\n", module.description().c_str());
+  print("module: %s\n", module.description().c_str());
   if (options.command == Command::info) printFactory(module.factory());
 
   int status = 0;
@@ -61,13 +62,13 @@ int run(const Options& options) {
     if (!options.saveState.empty())
       status |= saveState(instance, options.saveState);
   }
-  std::fflush(stdout);
   return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  setUpOutput();
   Options options;
   std::string error;
   if (!parseOptions(argc, argv, options, error)) {

@@ -5,6 +5,7 @@
 
 #include "tools/host/builtin.h"
 #include "tools/host/commands.h"
+#include "tools/host/output.h"
 #include "tools/hostkit/offline_processor.h"
 #include "tools/hostkit/parameter_changes.h"
 #include "tools/hostkit/wav.h"
@@ -72,7 +73,7 @@ int runProcess(const PluginInstance& instance, const Options& options) {
   const ProcessOptions process = processOptions(options, input);
   const double seconds =
       static_cast<double>(input.frames()) / process.sampleRate;
-  std::printf(
+  print(
       "processing: %s, %.3f s, %zu channels, %.0f Hz, blocks of %d, %s "
       "samples, %s\n",
       source.c_str(), seconds, input.channels.size(), process.sampleRate,
@@ -123,22 +124,21 @@ int runProcess(const PluginInstance& instance, const Options& options) {
     std::fprintf(stderr, "cannot process: %s\n", outcome.error.c_str());
     return 1;
   }
-  std::printf("processed %lld blocks (%zu samples per channel) in %.1f ms",
-              static_cast<long long>(outcome.blocks), input.frames(),
-              elapsed * 1000);
-  if (elapsed > 0) std::printf(", %.1fx real time", seconds / elapsed);
-  std::printf("\n");
+  print("processed %lld blocks (%zu samples per channel) in %.1f ms",
+        static_cast<long long>(outcome.blocks), input.frames(), elapsed * 1000);
+  if (elapsed > 0) print(", %.1fx real time", seconds / elapsed);
+  print("\n");
   if (outcome.failedBlocks == 0) {
-    std::printf("every process call answered kResultOk\n");
+    print("every process call answered kResultOk\n");
   } else {
-    std::printf("%lld process calls failed, the first (block %lld) with %s\n",
-                static_cast<long long>(outcome.failedBlocks),
-                static_cast<long long>(firstFailedBlock),
-                resultName(firstFailure).c_str());
+    print("%lld process calls failed, the first (block %lld) with %s\n",
+          static_cast<long long>(outcome.failedBlocks),
+          static_cast<long long>(firstFailedBlock),
+          resultName(firstFailure).c_str());
   }
   const bool unchanged = sameSamples(input, output);
-  std::printf("output equals input sample for sample: %s\n",
-              unchanged ? "yes" : "no");
+  print("output equals input sample for sample: %s\n",
+        unchanged ? "yes" : "no");
 
   if (!options.output.empty()) {
     Audio written = output;
@@ -150,8 +150,8 @@ int runProcess(const PluginInstance& instance, const Options& options) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }
-    std::printf("output written: %s (%s)\n", options.output.c_str(),
-                sampleFormatName(written.format));
+    print("output written: %s (%s)\n", options.output.c_str(),
+          sampleFormatName(written.format));
   }
   return outcome.failedBlocks == 0 ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "tools/host/output.h"
 #include "vst3/view.h"
 
 namespace tarvi::host {
@@ -109,44 +110,41 @@ void printFactory(IPluginFactory* factory) {
                           reinterpret_cast<void**>(&factory2));
   factory->queryInterface(IPluginFactory3::iid,
                           reinterpret_cast<void**>(&factory3));
-  std::printf("factory: IPluginFactory%s%s\n",
-              factory2 ? ", IPluginFactory2" : "",
-              factory3 ? ", IPluginFactory3" : "");
+  print("factory: IPluginFactory%s%s\n", factory2 ? ", IPluginFactory2" : "",
+        factory3 ? ", IPluginFactory3" : "");
 
   PFactoryInfo info{};
   const tresult infoResult = factory->getFactoryInfo(&info);
   if (infoResult == kResultOk) {
-    std::printf("  vendor \"%s\", url \"%s\", email \"%s\", flags %d (%s)\n",
-                field(info.vendor, sizeof(info.vendor)).c_str(),
-                field(info.url, sizeof(info.url)).c_str(),
-                field(info.email, sizeof(info.email)).c_str(), info.flags,
-                factoryFlags(info.flags).c_str());
+    print("  vendor \"%s\", url \"%s\", email \"%s\", flags %d (%s)\n",
+          field(info.vendor, sizeof(info.vendor)).c_str(),
+          field(info.url, sizeof(info.url)).c_str(),
+          field(info.email, sizeof(info.email)).c_str(), info.flags,
+          factoryFlags(info.flags).c_str());
   } else {
-    std::printf("  getFactoryInfo answered %s\n",
-                resultName(infoResult).c_str());
+    print("  getFactoryInfo answered %s\n", resultName(infoResult).c_str());
   }
 
   const int32 classes = factory->countClasses();
-  std::printf("classes: %d\n", classes);
+  print("classes: %d\n", classes);
   for (int32 i = 0; i < classes; ++i) {
     PClassInfo ci{};
     const tresult result = factory->getClassInfo(i, &ci);
     if (result != kResultOk) {
-      std::printf("  class %d: getClassInfo answered %s\n", i,
-                  resultName(result).c_str());
+      print("  class %d: getClassInfo answered %s\n", i,
+            resultName(result).c_str());
       continue;
     }
-    std::printf("  class %d: \"%s\"\n", i,
-                field(ci.name, sizeof(ci.name)).c_str());
-    std::printf("    cid            %s\n", hexId(ci.cid).c_str());
-    std::printf("    category       \"%s\"\n",
-                field(ci.category, sizeof(ci.category)).c_str());
-    std::printf("    cardinality    %s\n", cardinality(ci.cardinality).c_str());
+    print("  class %d: \"%s\"\n", i, field(ci.name, sizeof(ci.name)).c_str());
+    print("    cid            %s\n", hexId(ci.cid).c_str());
+    print("    category       \"%s\"\n",
+          field(ci.category, sizeof(ci.category)).c_str());
+    print("    cardinality    %s\n", cardinality(ci.cardinality).c_str());
     if (factory2 != nullptr) {
       PClassInfo2 ci2;
       const tresult result2 = factory2->getClassInfo2(i, &ci2);
       if (result2 == kResultOk) {
-        std::printf(
+        print(
             "    class info 2   name \"%s\", sub-categories \"%s\", "
             "vendor \"%s\", version \"%s\", SDK version \"%s\", "
             "class flags %u\n",
@@ -157,15 +155,14 @@ void printFactory(IPluginFactory* factory) {
             field(ci2.sdkVersion, sizeof(ci2.sdkVersion)).c_str(),
             ci2.classFlags);
       } else {
-        std::printf("    getClassInfo2 answered %s\n",
-                    resultName(result2).c_str());
+        print("    getClassInfo2 answered %s\n", resultName(result2).c_str());
       }
     }
     if (factory3 != nullptr) {
       PClassInfoW ciw;
       const tresult resultW = factory3->getClassInfoUnicode(i, &ciw);
       if (resultW == kResultOk) {
-        std::printf(
+        print(
             "    unicode info   name \"%s\", category \"%s\", "
             "sub-categories \"%s\", vendor \"%s\", version \"%s\", "
             "SDK version \"%s\", class flags %u\n",
@@ -177,8 +174,8 @@ void printFactory(IPluginFactory* factory) {
             narrow(ciw.sdkVersion, PClassInfoW::kVersionSize).c_str(),
             ciw.classFlags);
       } else {
-        std::printf("    getClassInfoUnicode answered %s\n",
-                    resultName(resultW).c_str());
+        print("    getClassInfoUnicode answered %s\n",
+              resultName(resultW).c_str());
       }
     }
   }
@@ -187,17 +184,17 @@ void printFactory(IPluginFactory* factory) {
 }
 
 void printInstance(const PluginInstance& instance) {
-  std::printf("instance: \"%s\" created as IComponent; controller: %s\n",
-              instance.className.c_str(),
-              instance.singleComponent
-                  ? "the component itself (single component object)"
-                  : "a separate object");
+  print("instance: \"%s\" created as IComponent; controller: %s\n",
+        instance.className.c_str(),
+        instance.singleComponent
+            ? "the component itself (single component object)"
+            : "a separate object");
 }
 
 void printBuses(const PluginInstance& instance) {
   IComponent* component = instance.component;
   IAudioProcessor* processor = instance.processor;
-  std::printf("buses:\n");
+  print("buses:\n");
   struct Kind {
     MediaType type;
     const char* name;
@@ -207,15 +204,15 @@ void printBuses(const PluginInstance& instance) {
       const int32 count = component->getBusCount(kind.type, dir);
       const char* direction = dir == kInput ? "in" : "out";
       if (count == 0) {
-        std::printf("  %s %s: none\n", kind.name, direction);
+        print("  %s %s: none\n", kind.name, direction);
         continue;
       }
       for (int32 i = 0; i < count; ++i) {
         BusInfo bus{};
         const tresult result = component->getBusInfo(kind.type, dir, i, bus);
         if (result != kResultOk) {
-          std::printf("  %s %s %d: getBusInfo answered %s\n", kind.name,
-                      direction, i, resultName(result).c_str());
+          print("  %s %s %d: getBusInfo answered %s\n", kind.name, direction, i,
+                resultName(result).c_str());
           continue;
         }
         std::string arrangement = "-";
@@ -223,15 +220,14 @@ void printBuses(const PluginInstance& instance) {
         if (kind.type == kAudio &&
             processor->getBusArrangement(dir, i, arr) == kResultOk)
           arrangement = arrangementName(arr);
-        std::printf(
-            "  %s %s %d: \"%s\", %d channels (%s), %s%s\n", kind.name,
-            direction, i, narrow(bus.name, 128).c_str(), bus.channelCount,
-            arrangement.c_str(), bus.busType == kMain ? "main" : "aux",
-            bus.flags & BusInfo::kDefaultActive ? ", default active" : "");
+        print("  %s %s %d: \"%s\", %d channels (%s), %s%s\n", kind.name,
+              direction, i, narrow(bus.name, 128).c_str(), bus.channelCount,
+              arrangement.c_str(), bus.busType == kMain ? "main" : "aux",
+              bus.flags & BusInfo::kDefaultActive ? ", default active" : "");
       }
     }
   }
-  std::printf(
+  print(
       "processing: 32-bit samples %s, 64-bit samples %s, latency %u, "
       "tail %u\n",
       processor->canProcessSampleSize(kSample32) == kResultOk ? "yes" : "no",
@@ -242,46 +238,44 @@ void printBuses(const PluginInstance& instance) {
 void printParameters(const PluginInstance& instance) {
   IEditController* controller = instance.controller;
   const int32 count = controller->getParameterCount();
-  std::printf("parameters: %d\n", count);
-  std::printf("  %3s  %-16s %-5s %5s  %-16s %9s %-8s %9s %s\n", "id", "title",
-              "units", "steps", "flags", "default", "text", "value", "text");
+  print("parameters: %d\n", count);
+  print("  %3s  %-16s %-5s %5s  %-16s %9s %-8s %9s %s\n", "id", "title",
+        "units", "steps", "flags", "default", "text", "value", "text");
   for (int32 i = 0; i < count; ++i) {
     ParameterInfo info{};
     const tresult result = controller->getParameterInfo(i, info);
     if (result != kResultOk) {
-      std::printf("  index %d: getParameterInfo answered %s\n", i,
-                  resultName(result).c_str());
+      print("  index %d: getParameterInfo answered %s\n", i,
+            resultName(result).c_str());
       continue;
     }
     const ParamValue value = controller->getParamNormalized(info.id);
-    std::printf(
-        "  %3u  %-16s %-5s %5d  %-16s %9.6f %-8s %9.6f %-8s\n", info.id,
-        narrow(info.title, 128).c_str(), narrow(info.units, 128).c_str(),
-        info.stepCount, parameterFlags(info.flags).c_str(),
-        info.defaultNormalizedValue,
-        valueText(controller, info.id, info.defaultNormalizedValue).c_str(),
-        value, valueText(controller, info.id, value).c_str());
+    print("  %3u  %-16s %-5s %5d  %-16s %9.6f %-8s %9.6f %-8s\n", info.id,
+          narrow(info.title, 128).c_str(), narrow(info.units, 128).c_str(),
+          info.stepCount, parameterFlags(info.flags).c_str(),
+          info.defaultNormalizedValue,
+          valueText(controller, info.id, info.defaultNormalizedValue).c_str(),
+          value, valueText(controller, info.id, value).c_str());
   }
 }
 
 void printEditorView(const PluginInstance& instance) {
   IPlugView* view = instance.controller->createView("editor");
   if (view == nullptr) {
-    std::printf("editor view: none\n");
+    print("editor view: none\n");
     return;
   }
   ViewRect size{};
   const tresult sizeResult = view->getSize(&size);
-  std::printf("editor view: HWND %s, size %s, resizable %s\n",
-              view->isPlatformTypeSupported(kPlatformTypeHWND) == kResultOk
-                  ? "supported"
-                  : "not supported",
-              sizeResult == kResultOk
-                  ? (std::to_string(size.getWidth()) + " x " +
-                     std::to_string(size.getHeight()))
-                        .c_str()
-                  : resultName(sizeResult).c_str(),
-              view->canResize() == kResultOk ? "yes" : "no");
+  print("editor view: HWND %s, size %s, resizable %s\n",
+        view->isPlatformTypeSupported(kPlatformTypeHWND) == kResultOk
+            ? "supported"
+            : "not supported",
+        sizeResult == kResultOk ? (std::to_string(size.getWidth()) + " x " +
+                                   std::to_string(size.getHeight()))
+                                      .c_str()
+                                : resultName(sizeResult).c_str(),
+        view->canResize() == kResultOk ? "yes" : "no");
   view->release();
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tools/host/commands.h"
+#include "tools/host/output.h"
 #include "tools/hostkit/memory_stream.h"
 
 namespace tarvi::host {
@@ -14,9 +15,9 @@ int applyParameters(const PluginInstance& instance, const Options& options) {
   int status = 0;
   for (const auto& [id, value] : options.params) {
     const tresult result = instance.controller->setParamNormalized(id, value);
-    std::printf("parameter %u set to %.6f: %s (now %.6f)\n", id, value,
-                resultName(result).c_str(),
-                instance.controller->getParamNormalized(id));
+    print("parameter %u set to %.6f: %s (now %.6f)\n", id, value,
+          resultName(result).c_str(),
+          instance.controller->getParamNormalized(id));
     if (result != kResultOk) status = 1;
   }
   return status;
@@ -38,8 +39,8 @@ int saveState(const PluginInstance& instance, const std::string& path) {
     std::fprintf(stderr, "cannot write %s\n", path.c_str());
     return 1;
   }
-  std::printf("state saved: %s (%zu bytes, getState answered %s)\n",
-              path.c_str(), stream.data.size(), resultName(result).c_str());
+  print("state saved: %s (%zu bytes, getState answered %s)\n", path.c_str(),
+        stream.data.size(), resultName(result).c_str());
   return 0;
 }
 
@@ -59,7 +60,7 @@ int loadState(const PluginInstance& instance, const std::string& path) {
   MemoryStream controllerStream(bytes);
   const tresult controllerResult =
       instance.controller->setComponentState(&controllerStream);
-  std::printf(
+  print(
       "state loaded: %s (%zu bytes): IComponent::setState answered %s, "
       "IEditController::setComponentState answered %s\n",
       path.c_str(), bytes.size(), resultName(componentResult).c_str(),
