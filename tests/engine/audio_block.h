@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/plugin.h"
@@ -14,10 +15,13 @@ namespace tarvi::test {
 template <typename Sample>
 struct Bus {
   Bus(int channelCount, int samples, Sample fill = 0)
-      : channels(channelCount, std::vector<Sample>(samples, fill)),
-        pointers(channelCount) {
-    for (int c = 0; c < channelCount; ++c) pointers[c] = channels[c].data();
-    buffers.numChannels = channelCount;
+      : Bus(std::vector<std::vector<Sample>>(
+            channelCount, std::vector<Sample>(samples, fill))) {}
+  explicit Bus(std::vector<std::vector<Sample>> samples)
+      : channels(std::move(samples)), pointers(channels.size()) {
+    for (std::size_t c = 0; c < channels.size(); ++c)
+      pointers[c] = channels[c].data();
+    buffers.numChannels = static_cast<Steinberg::int32>(channels.size());
     buffers.silenceFlags = 0;
     if constexpr (std::is_same_v<Sample, float>)
       buffers.channelBuffers32 = pointers.data();

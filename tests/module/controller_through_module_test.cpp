@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/engine/audio_block.h"
 #include "tests/module/loaded_module.h"
 #include "tests/support/comma_locale.h"
 #include "tools/hostkit/memory_stream.h"
@@ -378,46 +379,15 @@ TEST_F(ThroughModule, ANullStateStreamIsAnInvalidArgument) {
 
 // --- Processing ------------------------------------------------------------
 
-// Owned channel buffers and the bus record a host hands over for them.
-template <typename Sample>
-struct Bus {
-  explicit Bus(std::vector<std::vector<Sample>> samples)
-      : channels(std::move(samples)) {
-    for (auto& channel : channels) pointers.push_back(channel.data());
-    buffers.numChannels = static_cast<int32>(channels.size());
-    buffers.silenceFlags = 0;
-    if constexpr (std::is_same_v<Sample, Sample32>)
-      buffers.channelBuffers32 = pointers.data();
-    else
-      buffers.channelBuffers64 = pointers.data();
-  }
-  Bus(const Bus&) = delete;
-  Bus& operator=(const Bus&) = delete;
-
-  std::vector<std::vector<Sample>> channels;
-  std::vector<Sample*> pointers;
-  AudioBusBuffers buffers{};
-};
-
-template <typename Sample>
-constexpr int32 sampleSize() {
-  return std::is_same_v<Sample, Sample32> ? kSample32 : kSample64;
-}
-
-ProcessSetup setupFor(double rate, int32 size) {
-  ProcessSetup setup{};
-  setup.processMode = kRealtime;
-  setup.symbolicSampleSize = size;
-  setup.maxSamplesPerBlock = 1024;
-  setup.sampleRate = rate;
-  return setup;
-}
+using tarvi::test::Bus;
+using tarvi::test::processSetup;
+using tarvi::test::sampleSize;
 
 // Arrangement, set-up, activation and processing on, as a host starts.
 void start(Instance& plugin, SpeakerArrangement arrangement, int32 size) {
   SpeakerArrangement in = arrangement, out = arrangement;
   EXPECT_EQ(plugin.processor->setBusArrangements(&in, 1, &out, 1), kResultOk);
-  ProcessSetup setup = setupFor(48000, size);
+  ProcessSetup setup = processSetup(48000, size);
   EXPECT_EQ(plugin.processor->setupProcessing(setup), kResultOk);
   EXPECT_EQ(plugin.component->setActive(1), kResultOk);
   EXPECT_EQ(plugin.processor->setProcessing(1), kResultOk);
@@ -442,7 +412,7 @@ TEST_F(ThroughModule, SetUpRefusesWhatItCannotProcess) {
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(testing::Message() << k.rate << " Hz, size " << k.size);
-    ProcessSetup setup = setupFor(k.rate, k.size);
+    ProcessSetup setup = processSetup(k.rate, k.size);
     EXPECT_EQ(plugin.processor->setupProcessing(setup), k.result);
   }
 }
