@@ -53,11 +53,11 @@ bool Module::load(const std::filesystem::path& bundleOrModule,
   return true;
 }
 
-void Module::unload() {
+void Module::unload(Exit exit) {
   if (library == nullptr) return;
   auto exitProc =
       reinterpret_cast<EntryProc>(reinterpret_cast<void*>(symbol("ExitDll")));
-  if (exitProc != nullptr) exitProc();
+  if (exitProc != nullptr && exit == Exit::call) exitProc();
   FreeLibrary(library);
   library = nullptr;
   getFactory = nullptr;

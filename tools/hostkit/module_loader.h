@@ -28,8 +28,10 @@ class Module {
   bool load(const std::filesystem::path& bundleOrModule, std::string& error);
 
   // ExitDll when exported, then FreeLibrary; nothing when not loaded. Every
-  // object from the module must have been released before.
-  void unload();
+  // object from the module must have been released before. Some hosts never
+  // call ExitDll: Exit::skip unloads as they do.
+  enum class Exit { call, skip };
+  void unload(Exit exit = Exit::call);
 
   bool loaded() const { return library != nullptr; }
   HMODULE handle() const { return library; }

@@ -25,8 +25,11 @@ struct Call {
   // view and settings (number: the count afterwards), "unexpected slot" (an
   // entry the editor never should call; text names the interface and slot),
   // "handler released" (the runtime let go of a callback object; number is the
-  // count that Release answered), "handler refuses its interface" and "call on
-  // a destroyed object".
+  // count that Release answered), "handler released inside its call" (the
+  // same, while the object's own Invoke was running), "handler refuses its
+  // interface", "call on a destroyed object" and "apartment left inside a
+  // callback" (the thread was out of COM when a callback object's Invoke
+  // returned to the runtime).
   std::string method;
   std::optional<std::wstring> text;   // first string argument; none: null
   std::optional<std::wstring> text2;  // second string argument

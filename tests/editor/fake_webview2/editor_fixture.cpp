@@ -41,7 +41,7 @@ constexpr const char* faults[] = {"unexpected slot",
                                   "handler refuses its interface",
                                   "null handler",
                                   "unknown token",
-                                  "apartment left inside a completion"};
+                                  "apartment left inside a callback"};
 
 }  // namespace
 

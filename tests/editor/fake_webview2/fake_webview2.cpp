@@ -166,8 +166,12 @@ class Fake final : public Control {
     return true;
   }
   void releaseHandler(void* handler) {
+    const bool called =
+        std::find(invoking.begin(), invoking.end(), handler) != invoking.end();
     const ULONG left = callSlot<ULONG>(handler, slot::Release);
-    record("handler released", handler).number = left;
+    record(called ? "handler released inside its call" : "handler released",
+           handler)
+        .number = left;
   }
 
   // Hands out a copy of `text` (units, embedded NULs kept) for the caller to
@@ -185,14 +189,17 @@ class Fake final : public Control {
     queue.push_back(std::move(work));
     PostMessageW(messageWindow(), deliverMessage, 0, 0);
   }
-  // Calls a completion handler as the runtime does, which goes on using COM
+  // Calls a callback object as the runtime does, which goes on using COM
   // after Invoke has returned: the thread must still be in the apartment it
   // was in.
-  void complete(void* handler, HRESULT result, void* created) {
+  template <typename... A>
+  void invoke(void* handler, A... args) {
     const bool inApartment = inAnApartment();
-    callSlot<HRESULT>(handler, slot::Invoke, result, created);
+    invoking.push_back(handler);
+    callSlot<HRESULT>(handler, slot::Invoke, args...);
+    invoking.pop_back();
     if (inApartment && !inAnApartment())
-      record("apartment left inside a completion", handler);
+      record("apartment left inside a callback", handler);
   }
   static bool inAnApartment() {
     APTTYPE type;
@@ -238,6 +245,8 @@ class Fake final : public Control {
 
   long long nextToken = firstToken;
   std::vector<Registration> registrations;
+  // The callback objects whose Invoke is running, innermost last.
+  std::vector<void*> invoking;
 
  private:
   HWND messageWindow();
@@ -359,7 +368,7 @@ HRESULT STDMETHODCALLTYPE createController(Object* self, HWND parent,
       f.webViews.push_back(webView);
       f.settings.push_back(settings);
     }
-    f.complete(handler, f.knobs.controllerResult, controller);
+    f.invoke(handler, f.knobs.controllerResult, controller);
     if (controller != nullptr) f.release(controller);
     f.releaseHandler(handler);
   });
@@ -676,8 +685,8 @@ EventResult Fake::raiseNavigationStarting(const wchar_t* uri, HRESULT result) {
   args->text = copy(uri);
   args->result = result;
   return raise(Event::navigationStarting, args,
-               [](void* handler, void* sender, void* a) {
-                 callSlot<HRESULT>(handler, slot::Invoke, sender, a);
+               [this](void* handler, void* sender, void* a) {
+                 invoke(handler, sender, a);
                });
 }
 
@@ -686,8 +695,8 @@ EventResult Fake::raiseNavigationCompleted(BOOL success, HRESULT result) {
   args->success = success;
   args->result = result;
   return raise(Event::navigationCompleted, args,
-               [](void* handler, void* sender, void* a) {
-                 callSlot<HRESULT>(handler, slot::Invoke, sender, a);
+               [this](void* handler, void* sender, void* a) {
+                 invoke(handler, sender, a);
                });
 }
 
@@ -698,8 +707,8 @@ EventResult Fake::raiseWebMessage(const wchar_t* source, const wchar_t* text,
   args->result = result;
   if (text != nullptr) args->message = std::wstring(text, length);
   return raise(Event::webMessage, args,
-               [](void* handler, void* sender, void* a) {
-                 callSlot<HRESULT>(handler, slot::Invoke, sender, a);
+               [this](void* handler, void* sender, void* a) {
+                 invoke(handler, sender, a);
                });
 }
 
@@ -747,7 +756,7 @@ HRESULT STDMETHODCALLTYPE CreateCoreWebView2EnvironmentWithOptions(
       environment = f.make(Kind::environment);
       f.environments.push_back(environment);
     }
-    f.complete(handler, f.knobs.environmentResult, environment);
+    f.invoke(handler, f.knobs.environmentResult, environment);
     f.releaseHandler(handler);
   });
   return answer;
