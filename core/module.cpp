@@ -9,15 +9,15 @@
 extern "C" {
 
 // Remembers the module, which needs no per-thread notices. A host that
-// unloads the module without ExitDll still gets the loader library freed
-// with it; at process exit nothing needs freeing.
+// unloads the module without ExitDll still gets the loader library freed and
+// the window class taken away with it; at process exit nothing needs freeing.
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     tarvi::module = instance;
     DisableThreadLibraryCalls(instance);
   }
   if (reason == DLL_PROCESS_DETACH && reserved == nullptr)
-    tarvi::releaseLoaderHold();
+    tarvi::releaseAtDetach();
   return TRUE;
 }
 
@@ -30,7 +30,8 @@ Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory() {
 bool PLUGIN_API InitDll() { return true; }
 
 // The host calls this on its user-interface thread when it is done with the
-// module, before unloading it: what the editors left with the module goes.
+// module, before unloading it: what the editors left with the module goes,
+// unless WebView2 can still call into the module, which then stays.
 bool PLUGIN_API ExitDll() {
   tarvi::releaseModuleHolds();
   return true;

@@ -36,6 +36,7 @@ IPlugView* createEditor(Plugin* plugin) {
     return nullptr;
   }
   plugin->refCount.fetch_add(1);
+  editorMade();
   return editor;
 }
 
@@ -52,6 +53,7 @@ Editor::~Editor() {
   releasePlugin(plugin);
   // The loader library stays with the module (module_holds.h).
   if (comInitialized) leaveApartment();
+  editorGone();
 }
 
 tresult PLUGIN_API Editor::queryInterface(const TUID iid, void** obj) {

@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "editor/module_holds.h"
 #include "webview2/webview2.h"
 
 namespace tarvi {
@@ -59,8 +60,16 @@ class Handler final : public Interface {
     return count;
   }
 
+  // WebView2 calls in from its own code. Whatever dies inside the call must
+  // leave the runtime a sound stack to return to: this object itself, which
+  // an editor that unhooks its events on the way releases, goes only once the
+  // call is done, and the module knows that a callback is running.
   HRESULT STDMETHODCALLTYPE Invoke(Arguments... arguments) noexcept override {
-    return callable(arguments...);
+    const RuntimeCallback running;
+    AddRef();
+    const HRESULT result = callable(arguments...);
+    Release();
+    return result;
   }
 
   std::atomic<ULONG> refCount{1};

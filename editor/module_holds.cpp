@@ -8,9 +8,46 @@ constexpr DWORD loaderFlags =
     LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
 
 HMODULE heldLoader = nullptr;
-int runningCompletions = 0;
+int runningCallbacks = 0;
+int liveEditors = 0;
 int owedApartmentExits = 0;
 DWORD owingThread = 0;
+// Once pinned, the module stays mapped for the rest of the process.
+bool pinned = false;
+UINT_PTR owedExitsTimer = 0;
+
+void makeOwedApartmentExits() {
+  // The editors of one module live on the host's one user-interface thread;
+  // an exit owed by any other thread cannot be made here and is dropped.
+  if (owingThread == GetCurrentThreadId())
+    for (; owedApartmentExits > 0; --owedApartmentExits) CoUninitialize();
+  owedApartmentExits = 0;
+}
+
+// The first tick of the owing thread's timer after every callback has
+// returned makes the owed exits. A message loop run inside a callback can
+// tick before that; the timer then waits for the next tick.
+void CALLBACK owedExitsTick(HWND, UINT, UINT_PTR timer, DWORD) {
+  if (runningCallbacks > 0) return;
+  KillTimer(nullptr, timer);
+  owedExitsTimer = 0;
+  makeOwedApartmentExits();
+}
+
+// Only a pinned module may leave a timer behind it: its procedure must still
+// be mapped when the timer ticks.
+void makeOwedApartmentExitsLater() {
+  if (owedApartmentExits == 0 || owingThread != GetCurrentThreadId()) return;
+  if (owedExitsTimer == 0)
+    owedExitsTimer = SetTimer(nullptr, 0, 0, &owedExitsTick);
+}
+
+bool pinModule() {
+  HMODULE self = nullptr;
+  return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN |
+                                GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                            reinterpret_cast<LPCWSTR>(&pinModule), &self) != 0;
+}
 
 }  // namespace
 
@@ -20,29 +57,44 @@ HMODULE holdLoader(const wchar_t* path) noexcept {
   return heldLoader;
 }
 
-CompletionScope::CompletionScope() noexcept { ++runningCompletions; }
+RuntimeCallback::RuntimeCallback() noexcept { ++runningCallbacks; }
 
-CompletionScope::~CompletionScope() { --runningCompletions; }
+RuntimeCallback::~RuntimeCallback() { --runningCallbacks; }
+
+void editorMade() noexcept { ++liveEditors; }
+
+void editorGone() noexcept { --liveEditors; }
 
 void leaveApartment() noexcept {
-  if (runningCompletions == 0) {
+  if (runningCallbacks == 0) {
     CoUninitialize();
     return;
   }
-  // The editors of one module live on the host's one user-interface thread;
-  // an exit owed by any other thread cannot be made later and is dropped.
   if (owedApartmentExits == 0) owingThread = GetCurrentThreadId();
-  if (owingThread == GetCurrentThreadId()) ++owedApartmentExits;
+  if (owingThread != GetCurrentThreadId()) return;
+  ++owedApartmentExits;
+  // Once the module is pinned, no unload is left to make the exit at.
+  if (pinned) makeOwedApartmentExitsLater();
 }
 
 void releaseModuleHolds() noexcept {
-  releaseLoaderHold();
-  if (owingThread == GetCurrentThreadId())
-    for (; owedApartmentExits > 0; --owedApartmentExits) CoUninitialize();
-  owedApartmentExits = 0;
+  if (liveEditors > 0 || runningCallbacks > 0) {
+    // WebView2 still holds an editor, or is calling into the module now: its
+    // code must stay mapped, and the loader with it, for as long as the
+    // process lives.
+    if (!pinned) pinned = pinModule();
+    if (runningCallbacks == 0)
+      makeOwedApartmentExits();
+    else
+      makeOwedApartmentExitsLater();
+    return;
+  }
+  releaseAtDetach();
+  makeOwedApartmentExits();
 }
 
-void releaseLoaderHold() noexcept {
+void releaseAtDetach() noexcept {
+  unregisterWindowClass();
   if (heldLoader == nullptr) return;
   FreeLibrary(heldLoader);
   heldLoader = nullptr;

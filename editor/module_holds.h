@@ -1,16 +1,23 @@
-// What the plug-in module holds for all of its editors until it is unloaded.
+// What the plug-in module holds for all of its editors until it is unloaded,
+// and how it survives a host that unloads it while WebView2 still owes it a
+// call.
 //
-// WebView2 calls each completion from the loader library's own code, and an
-// editor that the host has already released dies inside the completion that
-// drops its last reference. Freeing the loader there would unmap the code
-// that the completion returns into, and leaving the thread's apartment there
-// would pull COM out from under the caller. So the loader, once loaded, stays
-// loaded for the module's life and every later editor reuses it; and an
-// apartment exit that falls due inside a completion is owed until the module
-// is unloaded.
+// WebView2 calls back from its own code: each completion, each event. An
+// editor can die inside any of these callbacks (the host closed it meanwhile,
+// or closes it from inside an edit that the page started). Freeing the loader
+// there would unmap code that the runtime returns into, and leaving the
+// thread's apartment there would pull COM out from under the runtime. So the
+// loader, once loaded, stays loaded until the module is unloaded and every
+// later editor reuses it; and an apartment exit that falls due inside a
+// callback is owed until the module is unloaded.
+//
+// A host may unload the module while an editor still lives (a request that
+// has not completed holds it) or from inside a callback. The module then
+// cannot go: it pins itself in the process, keeps the loader, and makes the
+// apartment exits owed from then on once the callback has returned.
 //
 // Everything here runs on the host's user-interface thread, apart from the
-// unload itself, which the host makes when no editor is left.
+// unload itself, which the host makes when no object of the module is left.
 #pragma once
 
 #include <windows.h>
@@ -22,25 +29,35 @@ namespace tarvi {
 // next start-up tries again.
 HMODULE holdLoader(const wchar_t* path) noexcept;
 
-// Marks a WebView2 completion as running on this thread for its lifetime.
-class CompletionScope {
+// Marks a call from WebView2 into the editor as running on this thread for
+// its lifetime.
+class RuntimeCallback {
  public:
-  CompletionScope() noexcept;
-  ~CompletionScope();
-  CompletionScope(const CompletionScope&) = delete;
-  CompletionScope& operator=(const CompletionScope&) = delete;
+  RuntimeCallback() noexcept;
+  ~RuntimeCallback();
+  RuntimeCallback(const RuntimeCallback&) = delete;
+  RuntimeCallback& operator=(const RuntimeCallback&) = delete;
 };
 
-// Leaves the apartment that an editor entered: at once, or when a completion
-// is running, at the module's unload.
+// Counts the editors alive: made, and not yet destroyed to the end.
+void editorMade() noexcept;
+void editorGone() noexcept;
+
+// Leaves the apartment that an editor entered: at once, or when a callback
+// from WebView2 is running, once it has returned or at the module's unload.
 void leaveApartment() noexcept;
 
-// ExitDll: frees the held loader and, on the thread that owes them, makes the
-// apartment exits that were put off.
+// ExitDll: with no editor alive and no callback running, frees the held
+// loader, takes the editor's window class away and makes the apartment exits
+// that were put off. Otherwise pins the module and keeps all of it.
 void releaseModuleHolds() noexcept;
 
-// Process detach by FreeLibrary: frees the held loader. No COM call belongs
-// in the library entry point, so apartment exits still owed then are dropped.
-void releaseLoaderHold() noexcept;
+// Process detach by FreeLibrary: frees the held loader and takes the window
+// class away. No COM call belongs in the library entry point, so apartment
+// exits still owed then are dropped.
+void releaseAtDetach() noexcept;
+
+// The editor window's class, registered for the module (window.cpp).
+void unregisterWindowClass() noexcept;
 
 }  // namespace tarvi

@@ -104,7 +104,6 @@ void Editor::boot() noexcept {
     auto* handler = EnvironmentCompletedHandler::make(
         [this, chain](HRESULT result,
                       ICoreWebView2Environment* environment) noexcept {
-          const CompletionScope running;
           environmentCompleted(chain, result, environment);
           return S_OK;
         });
@@ -134,7 +133,6 @@ void Editor::environmentCompleted(
       auto* handler = ControllerCompletedHandler::make(
           [this, chain](HRESULT created,
                         ICoreWebView2Controller* made) noexcept {
-            const CompletionScope running;
             controllerCompleted(chain, created, made);
             return S_OK;
           });
@@ -195,7 +193,11 @@ void Editor::initController(ICoreWebView2Controller* created) noexcept {
   auto* onMessage = WebMessageReceivedHandler::make(
       [this](ICoreWebView2*,
              ICoreWebView2WebMessageReceivedEventArgs* args) noexcept {
+        // The host may close the editor from inside an edit that the page
+        // made; it goes only once the command is done with.
+        addRef();
         receive(args);
+        release();
         return S_OK;
       });
   auto* onNavigation = NavigationStartingHandler::make(

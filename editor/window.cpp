@@ -4,6 +4,7 @@
 
 #include "core/module.h"
 #include "editor/editor.h"
+#include "editor/module_holds.h"
 
 namespace tarvi {
 
@@ -21,6 +22,14 @@ constexpr LONG statusMargin = 28;
 // Registered again before every window; once the class exists the call
 // fails and the existing class, with the same procedure and module, serves.
 void registerWindowClass() {
+  // A class of this name on this module whose procedure is not ours was left
+  // by an earlier build, loaded at the same address and unloaded since: its
+  // procedure is no longer mapped, so it makes way.
+  WNDCLASSEXW existing{};
+  existing.cbSize = sizeof existing;
+  if (GetClassInfoExW(module, windowClassName, &existing) &&
+      existing.lpfnWndProc != &Editor::wndProc)
+    UnregisterClassW(windowClassName, module);
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.style = 0;
@@ -41,6 +50,11 @@ void registerWindowClass() {
 }
 
 }  // namespace
+
+void unregisterWindowClass() noexcept {
+  // Fails, and leaves the class, while a window of it still exists.
+  UnregisterClassW(windowClassName, module);
+}
 
 HWND Editor::createWindow(HWND parent, int width, int height) noexcept {
   registerWindowClass();

@@ -1,64 +1,27 @@
 // The built plug-in module, loaded by path from a copy of the bundle the
 // way a host loads it, opens its editor on the fake WebView2 runtime that
 // lies beside it: the loader is found beside the module and the page folder
-// inside the bundle. And a host closes that editor before WebView2 has
-// answered, then lets go of the plug-in and unloads the module.
+// inside the bundle. A host closes that editor before WebView2 has answered,
+// then lets go of the plug-in and unloads the module. And the module leaves
+// no window class behind when it is unloaded.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "tests/editor/fake_webview2/control.h"
-#include "tests/editor/fake_webview2/layout.h"
+#include "tests/editor/bundle_host.h"
 #include "tests/editor/fake_webview2/slots.h"
-#include "tools/hostkit/module_loader.h"
-#include "vst3/controller.h"
-#include "vst3/factory.h"
-#include "vst3/view.h"
 
 namespace {
 
 using namespace Steinberg;
-using namespace Steinberg::Vst;
 
 bool samePath(const std::wstring& a, const std::wstring& b) {
   wchar_t fullA[MAX_PATH] = {}, fullB[MAX_PATH] = {};
   GetFullPathNameW(a.c_str(), MAX_PATH, fullA, nullptr);
   GetFullPathNameW(b.c_str(), MAX_PATH, fullB, nullptr);
   return CompareStringOrdinal(fullA, -1, fullB, -1, TRUE) == CSTR_EQUAL;
-}
-
-// The plug-in of the built module and its editor view, made as a host makes
-// them, with a parent window for the view.
-struct Opened {
-  IPluginFactory* factory = nullptr;
-  IEditController* plugin = nullptr;
-  IPlugView* view = nullptr;
-  HWND parent = nullptr;
-};
-
-void openEditor(const tarvi::host::Module& module, Opened& opened) {
-  opened.factory = module.createFactory();
-  ASSERT_NE(opened.factory, nullptr);
-  PClassInfo info{};
-  ASSERT_EQ(opened.factory->getClassInfo(0, &info), kResultOk);
-  void* object = nullptr;
-  ASSERT_EQ(
-      opened.factory->createInstance(info.cid, IEditController::iid, &object),
-      kResultOk);
-  opened.plugin = static_cast<IEditController*>(object);
-  opened.view = opened.plugin->createView("editor");
-  ASSERT_NE(opened.view, nullptr);
-  opened.parent =
-      CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 1200,
-                      800, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_EQ(opened.view->isPlatformTypeSupported("HWND"), kResultTrue);
-  ASSERT_EQ(opened.view->attached(opened.parent, "HWND"), kResultOk);
-}
-
-std::wstring modulePath() {
-  return fake::moduleFolder(fake::Layout::bundle) + L"\\Tarvi Spindrel.vst3";
 }
 
 TEST(BundleEditor, OpensThePageFolderOfItsBundle) {
@@ -70,19 +33,17 @@ TEST(BundleEditor, OpensThePageFolderOfItsBundle) {
   ASSERT_NE(control, nullptr);
   control->reset();
 
-  tarvi::host::Module module;
-  std::string error;
-  ASSERT_TRUE(module.load(modulePath(), error)) << error;
-  Opened opened;
-  openEditor(module, opened);
+  fake::BundleHost host;
+  host.load();
   if (HasFatalFailure()) return;
-  IPlugView* view = opened.view;
+  host.openEditor();
+  if (HasFatalFailure()) return;
   fake::pumpMessages();
 
   const auto mapping =
       fake::callsNamed(*control, "SetVirtualHostNameToFolderMapping");
   ASSERT_EQ(mapping.size(), 1u);
-  const std::wstring host = mapping[0].text.value_or(L"");
+  const std::wstring name = mapping[0].text.value_or(L"");
   EXPECT_TRUE(samePath(
       mapping[0].text2.value_or(L""),
       fake::contentsFolder(fake::Layout::bundle) + L"\\Resources\\ui"));
@@ -90,18 +51,15 @@ TEST(BundleEditor, OpensThePageFolderOfItsBundle) {
   const auto navigate = fake::callsNamed(*control, "Navigate");
   ASSERT_EQ(navigate.size(), 1u);
   EXPECT_EQ(navigate[0].text,
-            L"https://" + host + L"/index.html?native=1&v=1.9.0");
+            L"https://" + name + L"/index.html?native=1&v=1.9.0");
   EXPECT_TRUE(fake::callsNamed(*control, "unexpected slot").empty());
 
-  EXPECT_EQ(view->removed(), kResultOk);
-  EXPECT_EQ(view->release(), 0u);
-  for (const void* object : control->controllers)
-    EXPECT_EQ(control->refs(object), 0);
-  EXPECT_EQ(control->registeredHandlers(), 0);
-  opened.plugin->release();
-  opened.factory->release();
-  DestroyWindow(opened.parent);
-  module.unload();
+  EXPECT_EQ(host.view->removed(), kResultOk);
+  EXPECT_EQ(host.view->release(), 0u);
+  host.view = nullptr;
+  fake::expectRuntimeLetGo(*control);
+  host.releasePlugin();
+  host.module.unload();
   FreeLibrary(fakeLoader);
 }
 
@@ -112,27 +70,16 @@ TEST(BundleEditor, OpensThePageFolderOfItsBundle) {
 // apartment entered until the completion has returned.
 enum class Pending { environment, controller };
 
-bool inAnApartment() {
-  APTTYPE type;
-  APTTYPEQUALIFIER qualifier;
-  return SUCCEEDED(CoGetApartmentType(&type, &qualifier));
-}
-
-HMODULE loadedFake() {
-  return GetModuleHandleW(fake::fakeLoaderPath().c_str());
-}
-
 void closeWhilePendingAndUnload(Pending pending) {
-  ASSERT_EQ(loadedFake(), nullptr) << "nothing else holds the runtime";
-  ASSERT_FALSE(inAnApartment());
-  tarvi::host::Module module;
-  std::string error;
-  ASSERT_TRUE(module.load(modulePath(), error)) << error;
-  Opened opened;
-  openEditor(module, opened);
+  ASSERT_EQ(fake::loadedFake(), nullptr) << "nothing else holds the runtime";
+  ASSERT_FALSE(fake::inAnApartment());
+  fake::BundleHost host;
+  host.load();
+  if (::testing::Test::HasFatalFailure()) return;
+  host.openEditor();
   if (::testing::Test::HasFatalFailure()) return;
 
-  fake::Control* control = fake::connectFakeWebView2(loadedFake());
+  fake::Control* control = fake::connectFakeWebView2(fake::loadedFake());
   ASSERT_NE(control, nullptr) << "the editor loads the runtime beside it";
   ASSERT_EQ(control->pendingCompletions(), 1);
   if (pending == Pending::controller) {
@@ -140,23 +87,23 @@ void closeWhilePendingAndUnload(Pending pending) {
     ASSERT_EQ(fake::callsNamed(*control, "CreateCoreWebView2Controller").size(),
               1u);
   }
-  opened.view->removed();
-  EXPECT_EQ(opened.view->release(), 1u) << "the pending request keeps the view";
+  host.view->removed();
+  EXPECT_EQ(host.view->release(), 1u) << "the pending request keeps the view";
+  host.view = nullptr;
 
   // The completion drops the view's last reference from inside the runtime.
   fake::pumpMessages();
   EXPECT_EQ(control->pendingCompletions(), 0);
   EXPECT_TRUE(
-      fake::callsNamed(*control, "apartment left inside a completion").empty());
-  EXPECT_EQ(opened.plugin->addRef(), 2u) << "the view let go of the plug-in";
-  EXPECT_EQ(opened.plugin->release(), 1u);
+      fake::callsNamed(*control, "apartment left inside a callback").empty());
+  EXPECT_EQ(host.plugin->addRef(), 2u) << "the view let go of the plug-in";
+  EXPECT_EQ(host.plugin->release(), 1u);
 
-  EXPECT_EQ(opened.plugin->release(), 0u);
-  opened.factory->release();
-  DestroyWindow(opened.parent);
-  module.unload();
-  EXPECT_EQ(loadedFake(), nullptr) << "the runtime goes with the module";
-  EXPECT_FALSE(inAnApartment()) << "the apartment was left at the unload";
+  host.releasePlugin();
+  EXPECT_TRUE(host.pluginDestroyed());
+  host.module.unload();
+  EXPECT_EQ(fake::loadedFake(), nullptr) << "the runtime goes with the module";
+  EXPECT_FALSE(fake::inAnApartment()) << "the apartment was left at the unload";
 }
 
 TEST(BundleEditor, ClosedWhileStartUpIsPendingThenUnloadedLeavesNoTrace) {
@@ -169,6 +116,91 @@ TEST(BundleEditor, ClosedWhileStartUpIsPendingThenUnloadedLeavesNoTrace) {
       if (::testing::Test::HasFatalFailure()) return;
     }
   }
+}
+
+// A window class stays registered after its module is unloaded, with its
+// procedure pointing into the unmapped image; another build of the module
+// loaded at the same address would then create its first window with that
+// procedure. So the module takes its class with it, however the host
+// unloads it, and registers it anew on the next load.
+constexpr wchar_t windowClass[] = L"TarviSpindrelEditorWindow";
+
+bool classRegistered(HMODULE base) {
+  WNDCLASSEXW found{};
+  found.cbSize = sizeof found;
+  return GetClassInfoExW(base, windowClass, &found) != FALSE;
+}
+
+// Opens the editor up to the page and closes it again; the page comes up
+// only in a window made with the module's own procedure.
+void openPageAndClose(fake::BundleHost& host) {
+  host.openEditor();
+  if (::testing::Test::HasFatalFailure()) return;
+  fake::pumpMessages();
+  fake::Control* control = fake::connectFakeWebView2(fake::loadedFake());
+  ASSERT_NE(control, nullptr);
+  EXPECT_EQ(fake::callsNamed(*control, "Navigate").size(), 1u);
+  host.closeEditor();
+  fake::pumpMessages();
+  host.releasePlugin();
+  EXPECT_TRUE(host.pluginDestroyed());
+}
+
+TEST(BundleEditor, UnloadTakesTheWindowClassAlong) {
+  using Exit = tarvi::host::Module::Exit;
+  struct Way {
+    const char* name;
+    Exit exit;
+  };
+  for (const Way way : {Way{"ExitDll and FreeLibrary", Exit::call},
+                        Way{"FreeLibrary alone", Exit::skip}}) {
+    SCOPED_TRACE(way.name);
+    for (int load = 1; load <= 2; ++load) {
+      SCOPED_TRACE("load " + std::to_string(load));
+      fake::BundleHost host;
+      host.load();
+      if (HasFatalFailure()) return;
+      const HMODULE base = host.module.handle();
+      EXPECT_FALSE(classRegistered(base)) << "registered by an earlier load";
+      openPageAndClose(host);
+      if (HasFatalFailure()) return;
+      EXPECT_TRUE(classRegistered(base));
+      host.module.unload(way.exit);
+      EXPECT_EQ(fake::loadedModule(), nullptr);
+      EXPECT_EQ(fake::loadedFake(), nullptr);
+      EXPECT_FALSE(classRegistered(base)) << "the class outlived its module";
+    }
+  }
+}
+
+// A build that took its class along with it cannot help what an earlier
+// build left: a class of the same name on the same address whose procedure
+// is not the module's own is taken for that and replaced.
+LRESULT CALLBACK staleProcedure(HWND window, UINT message, WPARAM wParam,
+                                LPARAM lParam) {
+  ADD_FAILURE() << "the stale class's procedure ran";
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST(BundleEditor, ReplacesAStaleClassOfAnEarlierBuild) {
+  fake::BundleHost host;
+  host.load();
+  if (HasFatalFailure()) return;
+  const HMODULE base = host.module.handle();
+  WNDCLASSEXW stale{};
+  stale.cbSize = sizeof stale;
+  stale.lpfnWndProc = &staleProcedure;
+  stale.hInstance = base;
+  stale.lpszClassName = windowClass;
+  ASSERT_NE(RegisterClassExW(&stale), 0);
+
+  openPageAndClose(host);
+  WNDCLASSEXW found{};
+  found.cbSize = sizeof found;
+  ASSERT_TRUE(GetClassInfoExW(base, windowClass, &found));
+  EXPECT_NE(found.lpfnWndProc, &staleProcedure);
+  host.module.unload();
+  EXPECT_FALSE(classRegistered(base));
 }
 
 }  // namespace

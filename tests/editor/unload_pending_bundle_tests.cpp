@@ -1,0 +1,132 @@
+// A host that unloads the built module while WebView2 still owes its editor
+// a call: it closes the editor before a completion has arrived (or calls
+// ExitDll with the editor still open), lets go of the plug-in and unloads
+// the module without running its message loop, as a host does that opens a
+// project and at once closes it. The runtime, which stays loaded as the real
+// one does, calls back later from its own window procedure. The module must
+// then still be there, the editor and the plug-in must go, and the thread
+// must be left in COM as deep as the host had it.
+//
+// The module stays in the process once such an unload has kept it, so these
+// cases run in a program of their own; each ends by loading the module once
+// more and unloading it with nothing open, which lets go of the runtime.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/editor/bundle_host.h"
+
+namespace {
+
+using namespace Steinberg;
+using Exit = tarvi::host::Module::Exit;
+
+enum class Order {
+  environmentPending,  // closed before the environment completed
+  controllerPending,   // closed before the controller completed
+  exitWhileOpen,       // ExitDll with the page up, then closed, then freed
+};
+
+struct Case {
+  const char* name;
+  Order order;
+  bool runtimeStays;  // the runtime stays loaded when the module lets it go
+  int hostDepth;      // how often the host's thread entered COM itself
+};
+
+class UnloadWhileOwed : public ::testing::TestWithParam<Case> {};
+
+TEST_P(UnloadWhileOwed, RunsTheLateCallsAndLeavesNothing) {
+  const Case row = GetParam();
+  ASSERT_EQ(fake::loadedFake(), nullptr) << "an earlier case kept the runtime";
+  ASSERT_EQ(fake::apartmentDepth(), 0);
+  for (int i = 0; i < row.hostDepth; ++i)
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  HMODULE runtime = nullptr;
+  if (row.runtimeStays) {
+    runtime = LoadLibraryW(fake::fakeLoaderPath().c_str());
+    ASSERT_NE(runtime, nullptr);
+    fake::connectFakeWebView2(runtime)->reset();
+  }
+
+  fake::BundleHost host;
+  host.load();
+  if (HasFatalFailure()) return;
+  host.openEditor();
+  if (HasFatalFailure()) return;
+  fake::Control* control = fake::connectFakeWebView2(fake::loadedFake());
+  ASSERT_NE(control, nullptr);
+  switch (row.order) {
+    case Order::environmentPending:
+      break;
+    case Order::controllerPending:
+      ASSERT_TRUE(control->deliverNext());
+      break;
+    case Order::exitWhileOpen:
+      fake::pumpMessages();
+      ASSERT_EQ(fake::callsNamed(*control, "Navigate").size(), 1u);
+      break;
+  }
+
+  if (row.order == Order::exitWhileOpen) {
+    using EntryProc = bool(PLUGIN_API*)();
+    const auto exitDll = reinterpret_cast<EntryProc>(
+        reinterpret_cast<void (*)()>(host.module.symbol("ExitDll")));
+    ASSERT_NE(exitDll, nullptr);
+    EXPECT_TRUE(exitDll());
+    ASSERT_NE(fake::loadedFake(), nullptr) << "the open editor's runtime went";
+    host.closeEditor();
+    host.releasePlugin();
+    host.module.unload(Exit::skip);
+  } else {
+    host.closeEditor();
+    host.releasePlugin();
+    EXPECT_FALSE(host.pluginDestroyed()) << "the pending request keeps it";
+    host.module.unload();
+  }
+  ASSERT_NE(fake::loadedModule(), nullptr)
+      << "the module left while the runtime could still call into it";
+  ASSERT_NE(fake::loadedFake(), nullptr);
+
+  // The runtime's late calls, and what they leave behind.
+  EXPECT_TRUE(fake::pumpUntil([&] {
+    return control->pendingCompletions() == 0 &&
+           fake::apartmentDepth() == row.hostDepth;
+  }));
+  EXPECT_TRUE(host.pluginDestroyed());
+  fake::expectNoFaultRecorded(*control);
+  fake::expectRuntimeLetGo(*control);
+  EXPECT_EQ(fake::apartmentDepth(), row.hostDepth);
+
+  // The host loads the module again, opens nothing and unloads it: the
+  // runtime is let go now.
+  host.load();
+  if (HasFatalFailure()) return;
+  host.releasePlugin();
+  host.module.unload();
+  if (runtime != nullptr) FreeLibrary(runtime);
+  EXPECT_EQ(fake::loadedFake(), nullptr);
+  EXPECT_EQ(fake::apartmentDepth(), row.hostDepth);
+  for (int i = 0; i < row.hostDepth; ++i) CoUninitialize();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, UnloadWhileOwed,
+    ::testing::Values(
+        Case{"EnvironmentPending", Order::environmentPending, true, 0},
+        Case{"EnvironmentPendingRuntimeGoes", Order::environmentPending, false,
+             0},
+        Case{"EnvironmentPendingHostInCom", Order::environmentPending, true, 1},
+        Case{"ControllerPending", Order::controllerPending, true, 0},
+        Case{"ControllerPendingRuntimeGoes", Order::controllerPending, false,
+             0},
+        Case{"ControllerPendingHostInCom", Order::controllerPending, true, 1},
+        Case{"ExitWhileOpen", Order::exitWhileOpen, false, 0},
+        Case{"ExitWhileOpenHostInCom", Order::exitWhileOpen, true, 1}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+      return std::string(info.param.name);
+    });
+
+}  // namespace
