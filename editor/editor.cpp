@@ -81,14 +81,14 @@ tresult PLUGIN_API Editor::isPlatformTypeSupported(FIDString type) {
 }
 
 tresult PLUGIN_API Editor::attached(void* parent, FIDString type) {
-  if (type == nullptr || parent == nullptr || window != nullptr ||
-      !isHwnd(type))
+  if (type == nullptr || parent == nullptr || isAttached || !isHwnd(type))
     return kResultFalse;
   HWND created = createWindow(static_cast<HWND>(parent),
                               wrappingDifference(rect.right, rect.left),
                               wrappingDifference(rect.bottom, rect.top));
   if (created == nullptr) return kResultFalse;
   window = created;
+  isAttached = true;
   boot();
   return kResultOk;
 }
@@ -117,6 +117,7 @@ tresult PLUGIN_API Editor::removed() {
     SetWindowLongPtrW(closing, GWLP_USERDATA, 0);
     DestroyWindow(closing);
   }
+  isAttached = false;
   return kResultOk;
 }
 

@@ -133,6 +133,10 @@ class Editor final : public IPlugView {
   // that one arriving after a later attach sees that it belongs to an
   // earlier window and only drops its reference.
   uint32 bootCount = 0;
+  // From a successful attached to removed. A host that destroys its own
+  // window takes the editor's along and leaves `window` null, but the view
+  // stays attached, with its start-up in place, until removed.
+  bool isAttached = false;
 };
 
 // The status texts of the editor window.
