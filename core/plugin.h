@@ -159,6 +159,18 @@ class Plugin final : public IComponent,
   std::array<std::atomic<double>, 8> voices{};
   std::atomic<bool> soundDriven{false};
 
+  // The hand-shake that keeps a block's growth results from landing over a
+  // restore; not saved. A restore makes growthRestores odd, waits while
+  // growthWriteBack is set, commits the growth block and makes the count
+  // even again. A block computes its step only from an even count, then
+  // sets growthWriteBack and writes back only if the count is unchanged.
+  // All sequentially consistent: if that second look saw the old count, the
+  // flag was set before the restore's increment, so the restore waits until
+  // the write-back is done; if it saw a new count, the block writes nothing.
+  // Only the restore ever waits, and only for one write-back's stores.
+  std::atomic<uint32> growthRestores{0};
+  std::atomic<bool> growthWriteBack{false};
+
   std::array<std::atomic<double>, parameterCount> params;
   std::string scene;
   std::atomic<uint32> sceneRevision{0};

@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "core/c_number.h"
@@ -178,14 +179,19 @@ void commit(Plugin& plugin, StagingRecord& staged) {
   // 1. Parameters through the store, quantized where stepped.
   for (ParamID id = 0; id < parameterCount; ++id)
     plugin.store(id, staged.params[id]);
-  // 2. The growth block in stream order.
+  // 2. The growth block in stream order. The odd count keeps blocks from
+  //    writing theirs back; one that is already writing is let finish first.
+  plugin.growthRestores.fetch_add(1);
+  while (plugin.growthWriteBack.load()) std::this_thread::yield();
   const auto fields = growthFields(plugin);
   for (int i = 0; i < growthValues; ++i) fields[i]->exchange(staged.growth[i]);
-  // 3. Whether sound has shaped the growth: phaseTime does not count.
+  // 3. Whether sound has shaped the growth: phaseTime does not count. The
+  //    even count then lets blocks evolve from what was restored.
   double magnitudes = 0;
   for (int i = 0; i < growthValues; ++i)
     if (i != phaseTimeIndex) magnitudes += std::fabs(staged.growth[i]);
   plugin.soundDriven.exchange(magnitudes > soundDrivenThreshold);
+  plugin.growthRestores.fetch_add(1);
   // 4. The scene text moves in. Exchanging frees the old storage now, where
   // assigning a short text would copy it into that storage and keep it.
   std::exchange(plugin.scene, std::move(staged.scene));

@@ -13,6 +13,7 @@ namespace {
 // The processing thread must never wait on what it publishes.
 static_assert(std::atomic<float>::is_always_lock_free);
 static_assert(std::atomic<double>::is_always_lock_free);
+static_assert(std::atomic<uint32>::is_always_lock_free);
 static_assert(std::atomic<uint64>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
 

@@ -2,6 +2,8 @@
 // parameters make one drive value, which advances the growth clock and moves
 // the three flow states, each under one third of the detail spectrum.
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 
 #include "core/plugin.h"
@@ -22,9 +24,43 @@ constexpr double totalFloor = 1e-12;
 constexpr int thirds = 3;
 constexpr int bandsPerThird = detailBands / thirds;
 
+// The flow states of the three thirds: the bass third's in voices 0..3, the
+// mid third's in growth, the high third's in voices 4..7.
+std::array<std::atomic<double>*, thirds> flowStates(Plugin& plugin) {
+  return {&plugin.voices[0], &plugin.growth[0], &plugin.voices[4]};
+}
+
+// A block's growth results, computed before any of them is written.
+struct GrowthStep {
+  bool growing = false;
+  double phase = 0;
+  double flows[thirds][flowStateSize] = {};
+};
+
+// Writes the step back unless a restore has begun since the block started
+// at `restoresSeen`; the hand-shake is explained beside growthRestores.
+void writeBack(Plugin& plugin, uint32 restoresSeen, const GrowthStep& step) {
+  plugin.growthWriteBack.store(true);
+  if (plugin.growthRestores.load() == restoresSeen) {
+    if (step.growing) plugin.soundDriven.exchange(true);
+    plugin.phaseTime.exchange(step.phase);
+    const auto states = flowStates(plugin);
+    for (int t = 0; t < thirds; ++t)
+      for (int i = 0; i < flowStateSize; ++i)
+        states[t][i].exchange(step.flows[t][i]);
+  }
+  plugin.growthWriteBack.store(false);
+}
+
 }  // namespace
 
 void Plugin::evolveSound(double dt) {
+  // A restore that is committing the growth block wins: this block leaves
+  // it alone, and the next evolves from what was restored.
+  const uint32 restoresSeen = growthRestores.load();
+  if (restoresSeen % 2 != 0) return;
+  GrowthStep step;
+
   // 1. The drive.
   double drive = 0;
   if (params[bypassParameter].load() > holdAbove) {
@@ -37,8 +73,7 @@ void Plugin::evolveSound(double dt) {
                      1.0) *
             params[amountParameter].load();
   }
-  const bool growing = drive > growingAbove;
-  if (growing) soundDriven.exchange(true);
+  step.growing = drive > growingAbove;
 
   // 2. The clock.
   double factor[thirds];
@@ -48,10 +83,10 @@ void Plugin::evolveSound(double dt) {
   }
   const double factorSum = factor[0] + factor[1] + factor[2];
   const double motion = params[motionParameter].load();
-  double phase = phaseTime.load();
-  if (growing)
-    phase += std::min(factorSum / 3, 1.0) * (std::sqrt(drive) * dt * motion);
-  phaseTime.exchange(phase);
+  step.phase = phaseTime.load();
+  if (step.growing)
+    step.phase +=
+        std::min(factorSum / 3, 1.0) * (std::sqrt(drive) * dt * motion);
 
   // 3. The total of the detail spectrum.
   double bands[detailBands];
@@ -62,10 +97,8 @@ void Plugin::evolveSound(double dt) {
   }
   total = std::max(total, totalFloor);
 
-  // 4. The flows: bass third into voices 0..3, mid third into growth, high
-  //    third into voices 4..7.
-  std::atomic<double>* const states[thirds] = {&voices[0], &growth[0],
-                                               &voices[4]};
+  // 4. The flows, each under its third of the detail spectrum.
+  const auto states = flowStates(*this);
   const double c = centroid.load(), fl = flatness.load();
   const double wd = width.load(), p = pan.load();
   for (int t = 0; t < thirds; ++t) {
@@ -77,11 +110,13 @@ void Plugin::evolveSound(double dt) {
     }
     const double share = thirdSum / total;
     const double energy = std::sqrt(share) * drive * factor[t];
-    double state[flowStateSize];
+    double* const state = step.flows[t];
     for (int i = 0; i < flowStateSize; ++i) state[i] = states[t][i].load();
     advanceFlow(state, weights, c, fl, wd, p, energy, motion, dt);
-    for (int i = 0; i < flowStateSize; ++i) states[t][i].exchange(state[i]);
   }
+
+  // 5. The results, in the order above.
+  writeBack(*this, restoresSeen, step);
 }
 
 }  // namespace tarvi
