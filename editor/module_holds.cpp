@@ -1,5 +1,7 @@
 #include "editor/module_holds.h"
 
+#include <utility>
+
 namespace tarvi {
 
 namespace {
@@ -14,6 +16,9 @@ int owedApartmentExits = 0;
 DWORD owingThread = 0;
 // Once pinned, the module stays mapped for the rest of the process.
 bool pinned = false;
+// The module's reference on itself while editors are alive, so that a host
+// that unloads it without ExitDll cannot unmap it under a pending request.
+HMODULE selfHold = nullptr;
 UINT_PTR owedExitsTimer = 0;
 
 void makeOwedApartmentExits() {
@@ -34,12 +39,30 @@ void CALLBACK owedExitsTick(HWND, UINT, UINT_PTR timer, DWORD) {
   makeOwedApartmentExits();
 }
 
-// Only a pinned module may leave a timer behind it: its procedure must still
-// be mapped when the timer ticks.
+// Only a module that holds itself may leave a timer behind it: the timer's
+// procedure must still be mapped when it ticks.
 void makeOwedApartmentExitsLater() {
   if (owedApartmentExits == 0 || owingThread != GetCurrentThreadId()) return;
   if (owedExitsTimer == 0)
     owedExitsTimer = SetTimer(nullptr, 0, 0, &owedExitsTick);
+}
+
+// Kills the timer and makes the owed exits now; false when the timer belongs
+// to another thread and cannot be killed from this one.
+bool settleOwedApartmentExits() {
+  if (owedExitsTimer != 0) {
+    if (!KillTimer(nullptr, owedExitsTimer)) return false;
+    owedExitsTimer = 0;
+  }
+  makeOwedApartmentExits();
+  return true;
+}
+
+// Drops the module's reference on itself. Called only from the host's own
+// calls, which hold the host's reference, so that this is never the last.
+void letGoOfItself() {
+  if (selfHold == nullptr || !settleOwedApartmentExits()) return;
+  FreeLibrary(std::exchange(selfHold, nullptr));
 }
 
 bool pinModule() {
@@ -61,9 +84,18 @@ RuntimeCallback::RuntimeCallback() noexcept { ++runningCallbacks; }
 
 RuntimeCallback::~RuntimeCallback() { --runningCallbacks; }
 
-void editorMade() noexcept { ++liveEditors; }
+void editorMade() noexcept {
+  if (liveEditors++ == 0 && selfHold == nullptr)
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                       reinterpret_cast<LPCWSTR>(&editorMade), &selfHold);
+}
 
-void editorGone() noexcept { --liveEditors; }
+void editorGone() noexcept {
+  // An editor that dies inside a callback may be the last thing that keeps
+  // the module loaded: the reference then waits for ExitDll, or for the next
+  // editor that the host itself closes.
+  if (--liveEditors == 0 && runningCallbacks == 0) letGoOfItself();
+}
 
 void leaveApartment() noexcept {
   if (runningCallbacks == 0) {
@@ -73,8 +105,7 @@ void leaveApartment() noexcept {
   if (owedApartmentExits == 0) owingThread = GetCurrentThreadId();
   if (owingThread != GetCurrentThreadId()) return;
   ++owedApartmentExits;
-  // Once the module is pinned, no unload is left to make the exit at.
-  if (pinned) makeOwedApartmentExitsLater();
+  if (pinned || selfHold != nullptr) makeOwedApartmentExitsLater();
 }
 
 void releaseModuleHolds() noexcept {
@@ -90,6 +121,7 @@ void releaseModuleHolds() noexcept {
     return;
   }
   releaseAtDetach();
+  letGoOfItself();
   makeOwedApartmentExits();
 }
 

@@ -13,8 +13,10 @@
 //
 // A host may unload the module while an editor still lives (a request that
 // has not completed holds it) or from inside a callback. The module then
-// cannot go: it pins itself in the process, keeps the loader, and makes the
-// apartment exits owed from then on once the callback has returned.
+// cannot go. While editors are alive it holds a reference on itself, so that
+// FreeLibrary alone cannot unmap it; ExitDll in that state pins it in the
+// process and keeps the loader. While the module holds itself in either way,
+// apartment exits owed are made once the callback has returned.
 //
 // Everything here runs on the host's user-interface thread, apart from the
 // unload itself, which the host makes when no object of the module is left.
@@ -39,7 +41,8 @@ class RuntimeCallback {
   RuntimeCallback& operator=(const RuntimeCallback&) = delete;
 };
 
-// Counts the editors alive: made, and not yet destroyed to the end.
+// Counts the editors alive: made, and not yet destroyed to the end. The
+// module holds itself from the first editor on until it is safe to let go.
 void editorMade() noexcept;
 void editorGone() noexcept;
 

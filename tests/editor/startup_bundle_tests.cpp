@@ -118,6 +118,46 @@ TEST(BundleEditor, ClosedWhileStartUpIsPendingThenUnloadedLeavesNoTrace) {
   }
 }
 
+// A host that never calls ExitDll closes the editor while the environment is
+// pending and frees the module at once. The module holds itself while the
+// request holds the editor, so the runtime, which stays loaded as the real
+// one does, later calls into mapped code; the editor and the plug-in then go
+// and the apartment is left once the call has returned. The module stays
+// until the host's next ExitDll.
+TEST(BundleEditor, FreedWithoutExitDllWhileStartUpIsPending) {
+  ASSERT_EQ(fake::apartmentDepth(), 0);
+  const HMODULE runtime = LoadLibraryW(fake::fakeLoaderPath().c_str());
+  ASSERT_NE(runtime, nullptr);
+  fake::Control* control = fake::connectFakeWebView2(runtime);
+  control->reset();
+  fake::BundleHost host;
+  host.load();
+  if (HasFatalFailure()) return;
+  host.openEditor();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(control->pendingCompletions(), 1);
+  host.closeEditor();
+  host.releasePlugin();
+  host.module.unload(tarvi::host::Module::Exit::skip);
+  ASSERT_NE(fake::loadedModule(), nullptr)
+      << "the module left while the runtime could still call into it";
+
+  EXPECT_TRUE(fake::pumpUntil([&] {
+    return control->pendingCompletions() == 0 && fake::apartmentDepth() == 0;
+  }));
+  EXPECT_TRUE(host.pluginDestroyed());
+  fake::expectNoFaultRecorded(*control);
+  fake::expectRuntimeLetGo(*control);
+
+  host.load();
+  if (HasFatalFailure()) return;
+  host.releasePlugin();
+  host.module.unload();
+  EXPECT_EQ(fake::loadedModule(), nullptr);
+  FreeLibrary(runtime);
+  EXPECT_EQ(fake::loadedFake(), nullptr);
+}
+
 // A window class stays registered after its module is unloaded, with its
 // procedure pointing into the unmapped image; another build of the module
 // loaded at the same address would then create its first window with that

@@ -439,7 +439,10 @@ TEST_F(EditorTest, MissingLoaderIsLookedForBesideTheModule) {
   EXPECT_EQ(editor()->loader, nullptr);
   EXPECT_TRUE(control->calls.empty());
   releaseView();
-  EXPECT_TRUE(watch->frees.empty()) << "nothing to free";
+  // Only the hold on the module that the editor's code lies in, this
+  // program, is let go: no loader was loaded.
+  for (HMODULE freed : watch->frees)
+    EXPECT_EQ(freed, GetModuleHandleW(nullptr)) << "nothing to free";
 }
 
 TEST_F(EditorTest, LoaderWithoutExportStaysLoadedUntilTheModuleUnloads) {
