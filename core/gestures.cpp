@@ -17,8 +17,10 @@ void Plugin::beginGesture(ParamID id) {
 void Plugin::endGesture(ParamID id) {
   if (id >= parameterCount) return;
   if (!gestureOpen[id]) return;
-  if (componentHandler != nullptr) componentHandler->endEdit(id);
+  // Closed before the host hears of it, so that a host that ends the
+  // gesture again from inside endEdit is not told twice.
   gestureOpen[id] = false;
+  if (componentHandler != nullptr) componentHandler->endEdit(id);
 }
 
 void Plugin::edit(ParamID id, double value) {

@@ -72,7 +72,12 @@ uint32 PLUGIN_API Editor::addRef() {
 
 uint32 PLUGIN_API Editor::release() {
   const int32 count = refCount.fetch_sub(1) - 1;
-  if (count == 0) delete this;
+  if (count == 0) {
+    // The tear-down calls the host (endEdit), which may take and drop a
+    // reference of its own meanwhile: that must not destroy the view again.
+    refCount.store(1);
+    delete this;
+  }
   return static_cast<uint32>(count);
 }
 
@@ -94,6 +99,9 @@ tresult PLUGIN_API Editor::attached(void* parent, FIDString type) {
 }
 
 tresult PLUGIN_API Editor::removed() {
+  // The host may let go of the view from inside endEdit; the view stays
+  // until its tear-down is done.
+  addRef();
   for (ParamID id = 0; id < parameterCount; ++id) plugin->endGesture(id);
   pageReady = false;
   if (window != nullptr) KillTimer(window, tickTimer);
@@ -118,6 +126,7 @@ tresult PLUGIN_API Editor::removed() {
     DestroyWindow(closing);
   }
   isAttached = false;
+  release();
   return kResultOk;
 }
 

@@ -1,8 +1,9 @@
 // Host orders around the built module's editor that the VST 3 call order
 // does not foresee: a view attached again after the host destroyed its
 // window without removing the view, and an editor that the host closes from
-// inside an edit that the page started. The fake WebView2 runtime delivers
-// its completions from its own window procedure.
+// inside an edit that the page started, or from inside the end of an edit
+// gesture that the view's own tear-down sends. The fake WebView2 runtime
+// delivers its completions from its own window procedure.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,67 @@ fake::EventResult sendFromPage(fake::Control& control, const wchar_t* text) {
       L"/index.html?native=1&v=1.9.0";
   return control.raiseWebMessage(source.c_str(), text, std::wcslen(text), S_OK);
 }
+
+// A gesture that the page left open is ended by the view's tear-down, which
+// calls the host's endEdit; the host may close the view from in there. The
+// view must then finish its tear-down first, go once, and end the gesture
+// once.
+enum class CloseIn {
+  removed,     // the host calls removed, and lets go inside its endEdit
+  destructor,  // the host lets go without removed; inside the endEdit that
+               // the destructor's tear-down sends, it takes and drops a
+               // reference of its own
+};
+
+class ClosedInsideEndEdit : public ::testing::TestWithParam<CloseIn> {};
+
+TEST_P(ClosedInsideEndEdit, TearsDownOnceAndEndsTheGestureOnce) {
+  const CloseIn order = GetParam();
+  ASSERT_EQ(fake::loadedFake(), nullptr);
+  fake::BundleHost host;
+  host.load();
+  if (HasFatalFailure()) return;
+  host.openEditor();
+  if (HasFatalFailure()) return;
+  fake::pumpMessages();
+  fake::Control* control = fake::connectFakeWebView2(fake::loadedFake());
+  ASSERT_NE(control, nullptr);
+  EXPECT_EQ(sendFromPage(*control, L"tarvi-begin:3").handlersInvoked, 1);
+
+  IPlugView* view = host.view;
+  host.view = nullptr;
+  int endEdits = 0;
+  host.handler.onCall =
+      [&](const tarvi::host::RecordingComponentHandler::Call& call) {
+        if (call.name != "endEdit") return;
+        if (++endEdits > 1) return;
+        if (order == CloseIn::removed) {
+          view->release();
+        } else {
+          view->addRef();
+          view->release();
+        }
+      };
+  if (order == CloseIn::removed)
+    EXPECT_EQ(view->removed(), kResultOk);
+  else
+    EXPECT_EQ(view->release(), 0u);
+  host.handler.onCall = nullptr;
+  EXPECT_EQ(endEdits, 1);
+  fake::pumpMessages();
+  fake::expectNoFaultRecorded(*control);
+  fake::expectRuntimeLetGo(*control);
+
+  host.releasePlugin();
+  EXPECT_TRUE(host.pluginDestroyed());
+  host.module.unload();
+  EXPECT_EQ(fake::loadedModule(), nullptr);
+  EXPECT_EQ(fake::loadedFake(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, ClosedInsideEndEdit,
+                         ::testing::Values(CloseIn::removed,
+                                           CloseIn::destructor));
 
 // After the host has destroyed its window (which takes the editor's along,
 // without removed), the view is still attached: another attached is refused
