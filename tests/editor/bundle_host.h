@@ -53,22 +53,6 @@ inline int apartmentDepth() {
   return depth;
 }
 
-// Runs this thread's messages, timers included, until `done` holds or about
-// two seconds have passed waiting for messages; answers `done` then.
-template <typename Done>
-bool pumpUntil(Done done) {
-  constexpr int rounds = 200;
-  constexpr DWORD roundMilliseconds = 10;
-  for (int round = 0; round < rounds; ++round) {
-    pumpMessages();
-    if (done()) return true;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, roundMilliseconds,
-                              QS_ALLINPUT);
-  }
-  pumpMessages();
-  return done();
-}
-
 // The faults that the fake records when the editor misuses it.
 inline void expectNoFaultRecorded(const Control& control) {
   for (const char* fault :

@@ -620,12 +620,14 @@ TEST_F(EditorTest, ReleasedWhileEnvironmentIsPendingDiesInTheCompletion) {
       fake::callsNamed(*control, "CreateCoreWebView2Controller").empty());
   EXPECT_EQ(plugin->refCount.load(), 1) << "destroyed by the completion";
   // The completion returns into the loader, which goes on in the apartment:
-  // neither is let go before the module is unloaded.
+  // the apartment is left once the completion has returned (the fixture
+  // fails a test whose editor leaves it inside), the loader stays until the
+  // module is unloaded.
+  EXPECT_TRUE(fake::pumpUntil([&] { return watch->coUninitializeCalls == 1; }));
   EXPECT_EQ(watch->freesOf(loader), 0);
-  EXPECT_EQ(watch->coUninitializeCalls, 0);
   tarvi::releaseModuleHolds();
   EXPECT_EQ(watch->freesOf(loader), 1);
-  EXPECT_EQ(watch->coUninitializeCalls, 1);
+  EXPECT_EQ(watch->coUninitializeCalls, 1) << "left once";
 }
 
 TEST_F(EditorTest, ReleasedWhileControllerIsPendingDiesInTheCompletion) {

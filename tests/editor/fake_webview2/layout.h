@@ -59,4 +59,20 @@ inline void pumpMessages() {
   }
 }
 
+// Runs this thread's messages, timers included, until `done` holds or about
+// two seconds have passed waiting for messages; answers `done` then.
+template <typename Done>
+bool pumpUntil(Done done) {
+  constexpr int rounds = 200;
+  constexpr DWORD roundMilliseconds = 10;
+  for (int round = 0; round < rounds; ++round) {
+    pumpMessages();
+    if (done()) return true;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, roundMilliseconds,
+                              QS_ALLINPUT);
+  }
+  pumpMessages();
+  return done();
+}
+
 }  // namespace fake
