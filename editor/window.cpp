@@ -19,17 +19,23 @@ constexpr int smallIconSize = 16;
 constexpr COLORREF statusColour = RGB(212, 252, 120);
 constexpr LONG statusMargin = 28;
 
-// Registered again before every window; once the class exists the call
-// fails and the existing class, with the same procedure and module, serves.
-void registerWindowClass() {
-  // A class of this name on this module whose procedure is not ours was left
-  // by an earlier build, loaded at the same address and unloaded since: its
-  // procedure is no longer mapped, so it makes way.
+// Whether the class of this name on this module has our procedure.
+bool classIsOurs() {
   WNDCLASSEXW existing{};
   existing.cbSize = sizeof existing;
-  if (GetClassInfoExW(module, windowClassName, &existing) &&
-      existing.lpfnWndProc != &Editor::wndProc)
-    UnregisterClassW(windowClassName, module);
+  return GetClassInfoExW(module, windowClassName, &existing) &&
+         existing.lpfnWndProc == &Editor::wndProc;
+}
+
+// Registered again before every window; once the class exists the call
+// fails and the existing class, with the same procedure and module, serves.
+// False when the class that serves is not ours.
+bool registerWindowClass() {
+  // A class of this name on this module whose procedure is not ours was left
+  // by an earlier build, loaded at the same address and unloaded since: its
+  // procedure is no longer mapped, so it makes way. It cannot while a window
+  // of it still exists, and then no window of ours can be made.
+  if (!classIsOurs()) UnregisterClassW(windowClassName, module);
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.style = 0;
@@ -47,6 +53,7 @@ void registerWindowClass() {
   windowClass.lpszMenuName = nullptr;
   windowClass.lpszClassName = windowClassName;
   RegisterClassExW(&windowClass);
+  return classIsOurs();
 }
 
 }  // namespace
@@ -57,7 +64,7 @@ void unregisterWindowClass() noexcept {
 }
 
 HWND Editor::createWindow(HWND parent, int width, int height) noexcept {
-  registerWindowClass();
+  if (!registerWindowClass()) return nullptr;
   return CreateWindowExW(0, windowClassName, windowTitle, windowStyle, 0, 0,
                          width, height, parent, nullptr, module, this);
 }

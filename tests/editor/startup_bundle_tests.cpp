@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/editor/bundle_host.h"
 #include "tests/editor/fake_webview2/slots.h"
@@ -215,32 +217,62 @@ TEST(BundleEditor, UnloadTakesTheWindowClassAlong) {
 
 // A build that took its class along with it cannot help what an earlier
 // build left: a class of the same name on the same address whose procedure
-// is not the module's own is taken for that and replaced.
+// is not the module's own is taken for that and replaced. While a window of
+// it still exists it cannot be, and the view is then not attached at all.
+std::vector<HWND> staleWindows;
+
 LRESULT CALLBACK staleProcedure(HWND window, UINT message, WPARAM wParam,
                                 LPARAM lParam) {
-  ADD_FAILURE() << "the stale class's procedure ran";
+  if (std::find(staleWindows.begin(), staleWindows.end(), window) ==
+      staleWindows.end())
+    staleWindows.push_back(window);
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
 TEST(BundleEditor, ReplacesAStaleClassOfAnEarlierBuild) {
-  fake::BundleHost host;
-  host.load();
-  if (HasFatalFailure()) return;
-  const HMODULE base = host.module.handle();
-  WNDCLASSEXW stale{};
-  stale.cbSize = sizeof stale;
-  stale.lpfnWndProc = &staleProcedure;
-  stale.hInstance = base;
-  stale.lpszClassName = windowClass;
-  ASSERT_NE(RegisterClassExW(&stale), 0);
+  for (const bool staleWindowLives : {false, true}) {
+    SCOPED_TRACE(staleWindowLives ? "a window of the stale class lives"
+                                  : "no window of the stale class");
+    fake::BundleHost host;
+    host.load();
+    if (HasFatalFailure()) return;
+    const HMODULE base = host.module.handle();
+    WNDCLASSEXW stale{};
+    stale.cbSize = sizeof stale;
+    stale.lpfnWndProc = &staleProcedure;
+    stale.hInstance = base;
+    stale.lpszClassName = windowClass;
+    ASSERT_NE(RegisterClassExW(&stale), 0);
+    staleWindows.clear();
+    HWND staleWindow = nullptr;
+    if (staleWindowLives) {
+      staleWindow = CreateWindowExW(0, windowClass, L"stale", 0, 0, 0, 10, 10,
+                                    HWND_MESSAGE, nullptr, base, nullptr);
+      ASSERT_NE(staleWindow, nullptr);
+    }
 
-  openPageAndClose(host);
-  WNDCLASSEXW found{};
-  found.cbSize = sizeof found;
-  ASSERT_TRUE(GetClassInfoExW(base, windowClass, &found));
-  EXPECT_NE(found.lpfnWndProc, &staleProcedure);
-  host.module.unload();
-  EXPECT_FALSE(classRegistered(base));
+    if (staleWindowLives) {
+      host.view = host.plugin->createView("editor");
+      ASSERT_NE(host.view, nullptr);
+      host.parent = fake::BundleHost::makeParent();
+      EXPECT_EQ(host.view->attached(host.parent, "HWND"), kResultFalse);
+      host.closeEditor();
+      host.releasePlugin();
+      EXPECT_TRUE(host.pluginDestroyed());
+      DestroyWindow(staleWindow);
+    } else {
+      openPageAndClose(host);
+      WNDCLASSEXW found{};
+      found.cbSize = sizeof found;
+      ASSERT_TRUE(GetClassInfoExW(base, windowClass, &found));
+      EXPECT_NE(found.lpfnWndProc, &staleProcedure);
+    }
+    EXPECT_EQ(staleWindows, staleWindow ? std::vector<HWND>{staleWindow}
+                                        : std::vector<HWND>{})
+        << "the stale class's procedure ran for a window of the editor's";
+    host.module.unload();
+    EXPECT_FALSE(classRegistered(base));
+  }
 }
 
 }  // namespace
