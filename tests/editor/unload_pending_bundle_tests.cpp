@@ -7,9 +7,10 @@
 // then still be there, the editor and the plug-in must go, and the thread
 // must be left in COM as deep as the host had it.
 //
-// The module stays in the process once such an unload has kept it, so these
-// cases run in a program of their own; each ends by loading the module once
-// more and unloading it with nothing open, which lets go of the runtime.
+// The module stays in the process once such an unload has kept it, so the
+// build runs each case in a process of its own (the case names are listed
+// there); each ends by loading the module once more and unloading it with
+// nothing open, which lets go of the runtime.
 #include <windows.h>
 
 #include <gtest/gtest.h>
