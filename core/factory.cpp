@@ -53,6 +53,7 @@ uint32 PLUGIN_API Factory::addRef() {
 uint32 PLUGIN_API Factory::release() {
   const int32 count = refCount.fetch_sub(1) - 1;
   if (count == 0) delete this;
+  hostReleasedObject();
   return static_cast<uint32>(count);
 }
 

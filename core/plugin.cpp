@@ -49,7 +49,11 @@ uint32 PLUGIN_API Plugin::addRef() {
   return static_cast<uint32>(refCount.fetch_add(1) + 1);
 }
 
-uint32 PLUGIN_API Plugin::release() { return releasePlugin(this); }
+uint32 PLUGIN_API Plugin::release() {
+  const uint32 count = releasePlugin(this);
+  hostReleasedObject();
+  return count;
+}
 
 uint32 releasePlugin(Plugin* plugin) {
   const int32 count = plugin->refCount.fetch_sub(1) - 1;

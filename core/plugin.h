@@ -184,4 +184,8 @@ IPlugView* createEditor(Plugin* plugin);
 // own release does.
 uint32 releasePlugin(Plugin* plugin);
 
+// Called when the host has let go of a plug-in or a factory: the host still
+// holds the module then, so what the editors keep of it may go (editor/).
+void hostReleasedObject();
+
 }  // namespace tarvi

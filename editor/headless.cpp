@@ -5,4 +5,6 @@ namespace tarvi {
 
 IPlugView* createEditor(Plugin*) { return nullptr; }
 
+void hostReleasedObject() {}
+
 }  // namespace tarvi

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/plugin.h"
+
 namespace tarvi {
 
 namespace {
@@ -92,9 +94,15 @@ void editorMade() noexcept {
 
 void editorGone() noexcept {
   // An editor that dies inside a callback may be the last thing that keeps
-  // the module loaded: the reference then waits for ExitDll, or for the next
-  // editor that the host itself closes.
+  // the module loaded: the reference then waits for a call of the host's own
+  // (ExitDll, a release, the close of another editor).
   if (--liveEditors == 0 && runningCallbacks == 0) letGoOfItself();
+}
+
+void hostReleasedObject() {
+  // An editor that died inside a callback left the module's reference on
+  // itself; the host's own call is a moment when letting go is safe.
+  if (liveEditors == 0 && runningCallbacks == 0) letGoOfItself();
 }
 
 void leaveApartment() noexcept {

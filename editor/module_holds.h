@@ -46,6 +46,9 @@ class RuntimeCallback {
 void editorMade() noexcept;
 void editorGone() noexcept;
 
+// hostReleasedObject (core/plugin.h) is defined here: it lets go of the
+// module's reference on itself once no editor is alive and no callback runs.
+
 // Leaves the apartment that an editor entered: at once, or when a callback
 // from WebView2 is running, once it has returned or at the module's unload.
 void leaveApartment() noexcept;

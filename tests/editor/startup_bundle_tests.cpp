@@ -69,10 +69,13 @@ TEST(BundleEditor, OpensThePageFolderOfItsBundle) {
 // or closes the project. The fake delivers each completion later from its
 // own window procedure, and nothing but the module holds it: the editor that
 // dies inside the completion must leave the loader's code mapped and its
-// apartment entered until the completion has returned.
+// apartment entered until the completion has returned. Once the host has
+// let go of the plug-in, the module goes with the host's unload, with or
+// without ExitDll.
 enum class Pending { environment, controller };
+using Exit = tarvi::host::Module::Exit;
 
-void closeWhilePendingAndUnload(Pending pending) {
+void closeWhilePendingAndUnload(Pending pending, Exit exit) {
   ASSERT_EQ(fake::loadedFake(), nullptr) << "nothing else holds the runtime";
   ASSERT_FALSE(fake::inAnApartment());
   fake::BundleHost host;
@@ -103,19 +106,24 @@ void closeWhilePendingAndUnload(Pending pending) {
 
   host.releasePlugin();
   EXPECT_TRUE(host.pluginDestroyed());
-  host.module.unload();
+  host.module.unload(exit);
+  EXPECT_EQ(fake::loadedModule(), nullptr);
   EXPECT_EQ(fake::loadedFake(), nullptr) << "the runtime goes with the module";
-  EXPECT_FALSE(fake::inAnApartment()) << "the apartment was left at the unload";
+  EXPECT_FALSE(fake::inAnApartment()) << "the apartment was left by the unload";
 }
 
 TEST(BundleEditor, ClosedWhileStartUpIsPendingThenUnloadedLeavesNoTrace) {
   for (int cycle = 1; cycle <= 3; ++cycle) {
     for (const Pending pending : {Pending::environment, Pending::controller}) {
-      SCOPED_TRACE(std::string("cycle ") + std::to_string(cycle) +
-                   (pending == Pending::environment ? ", environment pending"
-                                                    : ", controller pending"));
-      closeWhilePendingAndUnload(pending);
-      if (::testing::Test::HasFatalFailure()) return;
+      for (const Exit exit : {Exit::call, Exit::skip}) {
+        SCOPED_TRACE(std::string("cycle ") + std::to_string(cycle) +
+                     (pending == Pending::environment
+                          ? ", environment pending"
+                          : ", controller pending") +
+                     (exit == Exit::call ? ", ExitDll" : ", no ExitDll"));
+        closeWhilePendingAndUnload(pending, exit);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
     }
   }
 }
@@ -140,7 +148,7 @@ TEST(BundleEditor, FreedWithoutExitDllWhileStartUpIsPending) {
   ASSERT_EQ(control->pendingCompletions(), 1);
   host.closeEditor();
   host.releasePlugin();
-  host.module.unload(tarvi::host::Module::Exit::skip);
+  host.module.unload(Exit::skip);
   ASSERT_NE(fake::loadedModule(), nullptr)
       << "the module left while the runtime could still call into it";
 
@@ -189,7 +197,6 @@ void openPageAndClose(fake::BundleHost& host) {
 }
 
 TEST(BundleEditor, UnloadTakesTheWindowClassAlong) {
-  using Exit = tarvi::host::Module::Exit;
   struct Way {
     const char* name;
     Exit exit;
