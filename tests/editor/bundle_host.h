@@ -82,6 +82,13 @@ inline void expectRuntimeLetGo(Control& control) {
     EXPECT_LE(call.number, 1) << "a handler outlived its own call";
 }
 
+// Once the messages have run: no fault recorded and the runtime let go.
+inline void expectRuntimeClean(Control& control) {
+  pumpMessages();
+  expectNoFaultRecorded(control);
+  expectRuntimeLetGo(control);
+}
+
 // The host side of one plug-in of the built module and its editor view.
 struct BundleHost {
   tarvi::host::Module module;
@@ -131,6 +138,28 @@ struct BundleHost {
     view->removed();
     view->release();
     view = nullptr;
+  }
+
+  // Loads the module and opens the editor; the runtime that the editor
+  // loaded, or null with the failure recorded.
+  Control* open() {
+    load();
+    if (::testing::Test::HasFatalFailure()) return nullptr;
+    openEditor();
+    if (::testing::Test::HasFatalFailure()) return nullptr;
+    Control* control = connectFakeWebView2(loadedFake());
+    EXPECT_NE(control, nullptr) << "the editor loads the runtime beside it";
+    return control;
+  }
+
+  // The host lets go of the plug-in and unloads the module with ExitDll:
+  // the plug-in, the module and the runtime all go.
+  void releaseAndUnload() {
+    releasePlugin();
+    EXPECT_TRUE(pluginDestroyed());
+    module.unload();
+    EXPECT_EQ(loadedModule(), nullptr);
+    EXPECT_EQ(loadedFake(), nullptr);
   }
 
   // The plug-in and the factory released, the host's window destroyed.

@@ -45,13 +45,9 @@ TEST_P(ClosedInsideEndEdit, TearsDownOnceAndEndsTheGestureOnce) {
   const CloseIn order = GetParam();
   ASSERT_EQ(fake::loadedFake(), nullptr);
   fake::BundleHost host;
-  host.load();
-  if (HasFatalFailure()) return;
-  host.openEditor();
-  if (HasFatalFailure()) return;
+  fake::Control* control = host.open();
+  if (control == nullptr) return;
   fake::pumpMessages();
-  fake::Control* control = fake::connectFakeWebView2(fake::loadedFake());
-  ASSERT_NE(control, nullptr);
   EXPECT_EQ(sendFromPage(*control, L"tarvi-begin:3").handlersInvoked, 1);
 
   IPlugView* view = host.view;
@@ -74,15 +70,8 @@ TEST_P(ClosedInsideEndEdit, TearsDownOnceAndEndsTheGestureOnce) {
     EXPECT_EQ(view->release(), 0u);
   host.handler.onCall = nullptr;
   EXPECT_EQ(endEdits, 1);
-  fake::pumpMessages();
-  fake::expectNoFaultRecorded(*control);
-  fake::expectRuntimeLetGo(*control);
-
-  host.releasePlugin();
-  EXPECT_TRUE(host.pluginDestroyed());
-  host.module.unload();
-  EXPECT_EQ(fake::loadedModule(), nullptr);
-  EXPECT_EQ(fake::loadedFake(), nullptr);
+  fake::expectRuntimeClean(*control);
+  host.releaseAndUnload();
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, ClosedInsideEndEdit,
@@ -101,12 +90,8 @@ TEST_P(AttachAfterParentDestroyed, IsRefusedUntilRemoved) {
   ASSERT_EQ(fake::loadedFake(), nullptr);
   ASSERT_EQ(fake::apartmentDepth(), 0);
   fake::BundleHost host;
-  host.load();
-  if (HasFatalFailure()) return;
-  host.openEditor();
-  if (HasFatalFailure()) return;
-  fake::Control* control = fake::connectFakeWebView2(fake::loadedFake());
-  ASSERT_NE(control, nullptr);
+  fake::Control* control = host.open();
+  if (control == nullptr) return;
   for (int i = 0; i < completionsFirst; ++i)
     ASSERT_TRUE(control->deliverNext());
 
@@ -137,12 +122,7 @@ TEST_P(AttachAfterParentDestroyed, IsRefusedUntilRemoved) {
   const fake::EventResult late = sendFromPage(*control, L"tarvi-ready");
   EXPECT_EQ(late.handlersInvoked, 0);
   fake::expectNoFaultRecorded(*control);
-
-  host.releasePlugin();
-  EXPECT_TRUE(host.pluginDestroyed());
-  host.module.unload();
-  EXPECT_EQ(fake::loadedModule(), nullptr);
-  EXPECT_EQ(fake::loadedFake(), nullptr);
+  host.releaseAndUnload();
   EXPECT_EQ(fake::apartmentDepth(), 0);
 }
 
@@ -170,13 +150,9 @@ TEST_P(ClosedInsidePerformEdit, LeavesTheRuntimeItsApartment) {
   for (int i = 0; i < row.hostDepth; ++i)
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
   fake::BundleHost host;
-  host.load();
-  if (HasFatalFailure()) return;
-  host.openEditor();
-  if (HasFatalFailure()) return;
+  fake::Control* control = host.open();
+  if (control == nullptr) return;
   fake::pumpMessages();
-  fake::Control* control = fake::connectFakeWebView2(fake::loadedFake());
-  ASSERT_NE(control, nullptr);
   ASSERT_EQ(fake::callsNamed(*control, "Navigate").size(), 1u);
 
   int closes = 0;
@@ -197,15 +173,8 @@ TEST_P(ClosedInsidePerformEdit, LeavesTheRuntimeItsApartment) {
       {"beginEdit", 3, 0}, {"performEdit", 3, 0.42}, {"endEdit", 3, 0}};
   EXPECT_EQ(host.handler.calls, expected)
       << "the edit ends its own gesture after the close";
-  fake::pumpMessages();
-  fake::expectNoFaultRecorded(*control);
-  fake::expectRuntimeLetGo(*control);
-
-  host.releasePlugin();
-  EXPECT_TRUE(host.pluginDestroyed());
-  host.module.unload();
-  EXPECT_EQ(fake::loadedModule(), nullptr);
-  EXPECT_EQ(fake::loadedFake(), nullptr);
+  fake::expectRuntimeClean(*control);
+  host.releaseAndUnload();
   EXPECT_EQ(fake::apartmentDepth(), row.hostDepth);
   for (int i = 0; i < row.hostDepth; ++i) CoUninitialize();
 }

@@ -79,13 +79,8 @@ void closeWhilePendingAndUnload(Pending pending, Exit exit) {
   ASSERT_EQ(fake::loadedFake(), nullptr) << "nothing else holds the runtime";
   ASSERT_FALSE(fake::inAnApartment());
   fake::BundleHost host;
-  host.load();
-  if (::testing::Test::HasFatalFailure()) return;
-  host.openEditor();
-  if (::testing::Test::HasFatalFailure()) return;
-
-  fake::Control* control = fake::connectFakeWebView2(fake::loadedFake());
-  ASSERT_NE(control, nullptr) << "the editor loads the runtime beside it";
+  fake::Control* control = host.open();
+  if (control == nullptr) return;
   ASSERT_EQ(control->pendingCompletions(), 1);
   if (pending == Pending::controller) {
     ASSERT_TRUE(control->deliverNext());

@@ -53,12 +53,8 @@ TEST_P(UnloadWhileOwed, RunsTheLateCallsAndLeavesNothing) {
   }
 
   fake::BundleHost host;
-  host.load();
-  if (HasFatalFailure()) return;
-  host.openEditor();
-  if (HasFatalFailure()) return;
-  fake::Control* control = fake::connectFakeWebView2(fake::loadedFake());
-  ASSERT_NE(control, nullptr);
+  fake::Control* control = host.open();
+  if (control == nullptr) return;
   switch (row.order) {
     case Order::environmentPending:
       break;
