@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "tests/editor/fake_webview2/apartment.h"
 #include "tests/editor/fake_webview2/control.h"
 #include "tests/editor/fake_webview2/layout.h"
 #include "tools/hostkit/component_handler.h"
@@ -31,26 +32,6 @@ inline std::wstring modulePath() {
 inline HMODULE loadedModule() { return GetModuleHandleW(modulePath().c_str()); }
 inline HMODULE loadedFake() {
   return GetModuleHandleW(fakeLoaderPath().c_str());
-}
-
-inline bool inAnApartment() {
-  APTTYPE type;
-  APTTYPEQUALIFIER qualifier;
-  return SUCCEEDED(CoGetApartmentType(&type, &qualifier));
-}
-
-// How often this thread has entered COM and not yet left it: left as often
-// as it takes to be out, then entered as often again.
-inline int apartmentDepth() {
-  constexpr int deepest = 64;
-  int depth = 0;
-  while (inAnApartment() && depth < deepest) {
-    CoUninitialize();
-    ++depth;
-  }
-  for (int i = 0; i < depth; ++i)
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  return depth;
 }
 
 // The faults that the fake records when the editor misuses it.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,8 @@ struct CloseInEdit {
   int hostDepth;       // how often the host's thread entered COM itself
   bool releasePlugin;  // the host lets go of the plug-in inside the edit too
 };
+
+void PrintTo(const CloseInEdit& row, std::ostream* os) { *os << row.name; }
 
 class ClosedInsidePerformEdit : public ::testing::TestWithParam<CloseInEdit> {};
 

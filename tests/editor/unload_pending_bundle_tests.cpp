@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/editor/bundle_host.h"
@@ -36,6 +37,8 @@ struct Case {
   bool runtimeStays;  // the runtime stays loaded when the module lets it go
   int hostDepth;      // how often the host's thread entered COM itself
 };
+
+void PrintTo(const Case& row, std::ostream* os) { *os << row.name; }
 
 class UnloadWhileOwed : public ::testing::TestWithParam<Case> {};
 

@@ -28,8 +28,8 @@ struct Call {
   // count that Release answered), "handler released inside its call" (the
   // same, while the object's own Invoke was running), "handler refuses its
   // interface", "call on a destroyed object" and "apartment left inside a
-  // callback" (the thread was out of COM when a callback object's Invoke
-  // returned to the runtime).
+  // callback" (the thread was less deep in COM when a callback object's
+  // Invoke returned to the runtime than when it was called).
   std::string method;
   std::optional<std::wstring> text;   // first string argument; none: null
   std::optional<std::wstring> text2;  // second string argument

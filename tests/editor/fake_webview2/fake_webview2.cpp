@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/editor/fake_webview2/apartment.h"
 #include "tests/editor/fake_webview2/control.h"
 #include "tests/editor/fake_webview2/slots.h"
 
@@ -190,21 +191,16 @@ class Fake final : public Control {
     PostMessageW(messageWindow(), deliverMessage, 0, 0);
   }
   // Calls a callback object as the runtime does, which goes on using COM
-  // after Invoke has returned: the thread must still be in the apartment it
-  // was in.
+  // after Invoke has returned: the thread must still be as deep in COM as it
+  // was (the fake itself holds no COM object that the measure could harm).
   template <typename... A>
   void invoke(void* handler, A... args) {
-    const bool inApartment = inAnApartment();
+    const int depth = apartmentDepth();
     invoking.push_back(handler);
     callSlot<HRESULT>(handler, slot::Invoke, args...);
     invoking.pop_back();
-    if (inApartment && !inAnApartment())
+    if (apartmentDepth() < depth)
       record("apartment left inside a callback", handler);
-  }
-  static bool inAnApartment() {
-    APTTYPE type;
-    APTTYPEQUALIFIER qualifier;
-    return SUCCEEDED(CoGetApartmentType(&type, &qualifier));
   }
   // The library is being unloaded: its window and class go with it, so that
   // no message reaches a procedure that is no longer mapped and a later load
