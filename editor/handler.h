@@ -22,7 +22,8 @@ class Handler final : public Interface {
  public:
   using Callable = std::function<HRESULT(Arguments...)>;
 
-  explicit Handler(Callable work) : callable(std::move(work)) {}
+  explicit Handler(Callable work) : callable(std::move(work)) { handlerMade(); }
+  ~Handler() { handlerGone(); }
   Handler(const Handler&) = delete;
   Handler& operator=(const Handler&) = delete;
 

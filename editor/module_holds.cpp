@@ -1,5 +1,6 @@
 #include "editor/module_holds.h"
 
+#include <atomic>
 #include <utility>
 
 #include "core/plugin.h"
@@ -14,13 +15,18 @@ constexpr DWORD loaderFlags =
 HMODULE heldLoader = nullptr;
 int runningCallbacks = 0;
 int liveEditors = 0;
+// Callback objects alive: the runtime may call them, if only to release
+// them, after the call that they were made for.
+std::atomic<int> liveHandlers{0};
 int owedApartmentExits = 0;
 DWORD owingThread = 0;
 // Once pinned, the module stays mapped for the rest of the process.
 bool pinned = false;
 // The module's reference on itself while editors are alive, so that a host
-// that unloads it without ExitDll cannot unmap it under a pending request.
+// that unloads it without ExitDll cannot unmap it under a pending request;
+// taken and let go on the thread of the editors.
 HMODULE selfHold = nullptr;
+std::atomic<DWORD> holdingThread{0};
 UINT_PTR owedExitsTimer = 0;
 
 void makeOwedApartmentExits() {
@@ -60,6 +66,11 @@ bool settleOwedApartmentExits() {
   return true;
 }
 
+// Whether the runtime can still call into the module.
+bool runtimeCanCallIn() {
+  return liveEditors > 0 || liveHandlers.load() > 0 || runningCallbacks > 0;
+}
+
 // Drops the module's reference on itself. Called only from the host's own
 // calls, which hold the host's reference, so that this is never the last.
 void letGoOfItself() {
@@ -87,22 +98,30 @@ RuntimeCallback::RuntimeCallback() noexcept { ++runningCallbacks; }
 RuntimeCallback::~RuntimeCallback() { --runningCallbacks; }
 
 void editorMade() noexcept {
-  if (liveEditors++ == 0 && selfHold == nullptr)
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                       reinterpret_cast<LPCWSTR>(&editorMade), &selfHold);
+  if (liveEditors++ == 0 && selfHold == nullptr &&
+      GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                         reinterpret_cast<LPCWSTR>(&editorMade), &selfHold))
+    holdingThread.store(GetCurrentThreadId());
 }
 
 void editorGone() noexcept {
   // An editor that dies inside a callback may be the last thing that keeps
   // the module loaded: the reference then waits for a call of the host's own
   // (ExitDll, a release, the close of another editor).
-  if (--liveEditors == 0 && runningCallbacks == 0) letGoOfItself();
+  --liveEditors;
+  if (!runtimeCanCallIn()) letGoOfItself();
 }
+
+void handlerMade() noexcept { liveHandlers.fetch_add(1); }
+
+void handlerGone() noexcept { liveHandlers.fetch_sub(1); }
 
 void hostReleasedObject() {
   // An editor that died inside a callback left the module's reference on
-  // itself; the host's own call is a moment when letting go is safe.
-  if (liveEditors == 0 && runningCallbacks == 0) letGoOfItself();
+  // itself; the host's own call is a moment when letting go is safe. Hosts
+  // may release objects on any thread; only the editors' thread decides.
+  if (holdingThread.load() != GetCurrentThreadId()) return;
+  if (!runtimeCanCallIn()) letGoOfItself();
 }
 
 void leaveApartment() noexcept {
@@ -117,10 +136,10 @@ void leaveApartment() noexcept {
 }
 
 void releaseModuleHolds() noexcept {
-  if (liveEditors > 0 || runningCallbacks > 0) {
-    // WebView2 still holds an editor, or is calling into the module now: its
-    // code must stay mapped, and the loader with it, for as long as the
-    // process lives.
+  if (runtimeCanCallIn()) {
+    // WebView2 still holds an editor or a callback object, or is calling into
+    // the module now: its code must stay mapped, and the loader with it, for
+    // as long as the process lives.
     if (!pinned) pinned = pinModule();
     if (runningCallbacks == 0)
       makeOwedApartmentExits();

@@ -49,13 +49,19 @@ void editorGone() noexcept;
 // hostReleasedObject (core/plugin.h) is defined here: it lets go of the
 // module's reference on itself once no editor is alive and no callback runs.
 
+// Counts the callback objects alive (handler.h): the runtime may release
+// one after the call it was made for, so the module stays while any lives.
+void handlerMade() noexcept;
+void handlerGone() noexcept;
+
 // Leaves the apartment that an editor entered: at once, or when a callback
 // from WebView2 is running, once it has returned or at the module's unload.
 void leaveApartment() noexcept;
 
-// ExitDll: with no editor alive and no callback running, frees the held
-// loader, takes the editor's window class away and makes the apartment exits
-// that were put off. Otherwise pins the module and keeps all of it.
+// ExitDll: with no editor or callback object alive and no callback running,
+// frees the held loader, takes the editor's window class away and makes the
+// apartment exits that were put off. Otherwise pins the module and keeps all
+// of it.
 void releaseModuleHolds() noexcept;
 
 // Process detach by FreeLibrary: frees the held loader and takes the window

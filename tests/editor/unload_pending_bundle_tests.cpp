@@ -29,6 +29,8 @@ enum class Order {
   environmentPending,  // closed before the environment completed
   controllerPending,   // closed before the controller completed
   exitWhileOpen,       // ExitDll with the page up, then closed, then freed
+  handlersHeld,        // closed with the page up while the runtime still
+                       // holds the completions' callback objects
 };
 
 struct Case {
@@ -68,6 +70,13 @@ TEST_P(UnloadWhileOwed, RunsTheLateCallsAndLeavesNothing) {
       fake::pumpMessages();
       ASSERT_EQ(fake::callsNamed(*control, "Navigate").size(), 1u);
       break;
+    case Order::handlersHeld:
+      control->knobs.releaseCompletionHandlersLater = true;
+      ASSERT_TRUE(control->deliverNext());
+      ASSERT_TRUE(control->deliverNext());
+      ASSERT_EQ(fake::callsNamed(*control, "Navigate").size(), 1u);
+      ASSERT_EQ(control->pendingCompletions(), 2) << "two releases to come";
+      break;
   }
 
   if (row.order == Order::exitWhileOpen) {
@@ -83,7 +92,8 @@ TEST_P(UnloadWhileOwed, RunsTheLateCallsAndLeavesNothing) {
   } else {
     host.closeEditor();
     host.releasePlugin();
-    EXPECT_FALSE(host.pluginDestroyed()) << "the pending request keeps it";
+    EXPECT_EQ(host.pluginDestroyed(), row.order == Order::handlersHeld)
+        << "only a pending request keeps the plug-in";
     host.module.unload();
   }
   ASSERT_NE(fake::loadedModule(), nullptr)
@@ -124,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
              0},
         Case{"ControllerPendingHostInCom", Order::controllerPending, true, 1},
         Case{"ExitWhileOpen", Order::exitWhileOpen, false, 0},
+        Case{"HandlersHeld", Order::handlersHeld, true, 0},
         Case{"ExitWhileOpenHostInCom", Order::exitWhileOpen, true, 1}),
     [](const ::testing::TestParamInfo<Case>& info) {
       return std::string(info.param.name);

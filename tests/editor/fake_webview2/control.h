@@ -58,6 +58,9 @@ struct Knobs {
   HRESULT settingsResult = S_OK;
   // PostWebMessageAsJson's answer.
   HRESULT postResult = S_OK;
+  // The runtime keeps each completion's callback object after the call and
+  // lets go of it in a later task, queued like a completion.
+  bool releaseCompletionHandlersLater = false;
 };
 
 // What one raised event found.

@@ -175,6 +175,16 @@ class Fake final : public Control {
         .number = left;
   }
 
+  // The runtime's reference on a completion's callback object goes after
+  // the call, or in a task of its own when the knob says so.
+  void releaseCompletionHandler(void* handler) {
+    if (!knobs.releaseCompletionHandlersLater) {
+      releaseHandler(handler);
+      return;
+    }
+    post([this, handler] { releaseHandler(handler); });
+  }
+
   // Hands out a copy of `text` (units, embedded NULs kept) for the caller to
   // free with CoTaskMemFree.
   wchar_t* handOut(const std::wstring& text) {
@@ -366,7 +376,7 @@ HRESULT STDMETHODCALLTYPE createController(Object* self, HWND parent,
     }
     f.invoke(handler, f.knobs.controllerResult, controller);
     if (controller != nullptr) f.release(controller);
-    f.releaseHandler(handler);
+    f.releaseCompletionHandler(handler);
   });
   return answer;
 }
@@ -753,7 +763,7 @@ HRESULT STDMETHODCALLTYPE CreateCoreWebView2EnvironmentWithOptions(
       f.environments.push_back(environment);
     }
     f.invoke(handler, f.knobs.environmentResult, environment);
-    f.releaseHandler(handler);
+    f.releaseCompletionHandler(handler);
   });
   return answer;
 }
