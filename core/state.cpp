@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -175,6 +176,26 @@ void recoverParameters(StagingRecord& staged) {
   }
 }
 
+// Lets a block's write-back that is under way finish. It is a few stores, so
+// yielding is enough, unless the processing thread lost the processor in the
+// middle of them to threads that a yield does not give way to; then the wait
+// sleeps. For a thread that does not come back (the host suspended or ended
+// it) the restore goes ahead after about a second rather than hang the host.
+constexpr int yieldsBeforeSleeping = 64;
+constexpr int sleepsAtMost = 1000;
+constexpr auto sleepStep = std::chrono::milliseconds(1);
+
+void waitForWriteBack(const Plugin& plugin) {
+  for (int waits = 0; plugin.growthWriteBack.load(); ++waits) {
+    if (waits < yieldsBeforeSleeping)
+      std::this_thread::yield();
+    else if (waits < yieldsBeforeSleeping + sleepsAtMost)
+      std::this_thread::sleep_for(sleepStep);
+    else
+      return;
+  }
+}
+
 void commit(Plugin& plugin, StagingRecord& staged) {
   // 1. Parameters through the store, quantized where stepped.
   for (ParamID id = 0; id < parameterCount; ++id)
@@ -182,7 +203,7 @@ void commit(Plugin& plugin, StagingRecord& staged) {
   // 2. The growth block in stream order. The odd count keeps blocks from
   //    writing theirs back; one that is already writing is let finish first.
   plugin.growthRestores.fetch_add(1);
-  while (plugin.growthWriteBack.load()) std::this_thread::yield();
+  waitForWriteBack(plugin);
   const auto fields = growthFields(plugin);
   for (int i = 0; i < growthValues; ++i) fields[i]->exchange(staged.growth[i]);
   // 3. Whether sound has shaped the growth: phaseTime does not count. The
