@@ -156,6 +156,26 @@ TEST(Gestures, EndingEveryGestureAsTheEditorDoesOnRemoval) {
   for (bool open : plugin.gestureOpen) EXPECT_FALSE(open);
 }
 
+// A host that reacts to endEdit by closing the editor ends every gesture
+// again from inside it: the gesture it is hearing of is closed already.
+TEST(Gestures, EndingAgainFromInsideEndEditSendsNothing) {
+  test::PluginWithHandler host;
+  host.connect();
+  Plugin& plugin = *host.plugin;
+  plugin.beginGesture(2);
+  plugin.beginGesture(9);
+  int reentered = 0;
+  host.handler.onCall = [&](const Call& call) {
+    if (call.name != "endEdit" || reentered++ > 0) return;
+    for (ParamID id = 0; id < 16; ++id) plugin.endGesture(id);
+  };
+  plugin.endGesture(2);
+  host.handler.onCall = nullptr;
+  EXPECT_EQ(host.handler.calls, (std::vector<Call>{beginEdit(2), beginEdit(9),
+                                                   endEdit(2), endEdit(9)}));
+  for (bool open : plugin.gestureOpen) EXPECT_FALSE(open);
+}
+
 const Call dirtyMark{"setDirty", 0, 1};
 
 TEST(StoreScene, KeepsTheTextAndAsksForTheDirtyMark) {

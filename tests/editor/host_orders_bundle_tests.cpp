@@ -59,7 +59,7 @@ TEST_P(ClosedInsideEndEdit, TearsDownOnceAndEndsTheGestureOnce) {
         if (call.name != "endEdit") return;
         if (++endEdits > 1) return;
         if (order == CloseIn::removed) {
-          view->release();
+          EXPECT_EQ(view->release(), 1u) << "removed holds the view till done";
         } else {
           view->addRef();
           view->release();

@@ -440,9 +440,8 @@ TEST_F(EditorTest, MissingLoaderIsLookedForBesideTheModule) {
   EXPECT_TRUE(control->calls.empty());
   releaseView();
   // Only the hold on the module that the editor's code lies in, this
-  // program, is let go: no loader was loaded.
-  for (HMODULE freed : watch->frees)
-    EXPECT_EQ(freed, GetModuleHandleW(nullptr)) << "nothing to free";
+  // program, is let go, once: no loader was loaded.
+  EXPECT_EQ(watch->frees, std::vector<HMODULE>{GetModuleHandleW(nullptr)});
 }
 
 TEST_F(EditorTest, LoaderWithoutExportStaysLoadedUntilTheModuleUnloads) {
