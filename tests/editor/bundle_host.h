@@ -143,6 +143,15 @@ struct BundleHost {
     EXPECT_EQ(loadedFake(), nullptr);
   }
 
+  // The host loads the module once more, opens nothing and unloads it with
+  // ExitDll: what the module kept after an earlier unload goes now.
+  void loadAgainAndUnload() {
+    load();
+    if (::testing::Test::HasFatalFailure()) return;
+    releasePlugin();
+    module.unload();
+  }
+
   // The plug-in and the factory released, the host's window destroyed.
   void releasePlugin() {
     if (plugin != nullptr) plugin->release();

@@ -36,10 +36,7 @@ TEST(BundleEditor, OpensThePageFolderOfItsBundle) {
   control->reset();
 
   fake::BundleHost host;
-  host.load();
-  if (HasFatalFailure()) return;
-  host.openEditor();
-  if (HasFatalFailure()) return;
+  if (host.open() == nullptr) return;
   fake::pumpMessages();
 
   const auto mapping =
@@ -128,7 +125,7 @@ TEST(BundleEditor, ClosedWhileStartUpIsPendingThenUnloadedLeavesNoTrace) {
 // request holds the editor, so the runtime, which stays loaded as the real
 // one does, later calls into mapped code; the editor and the plug-in then go
 // and the apartment is left once the call has returned. The module stays
-// until the host's next ExitDll.
+// until the host's next call of its own, here a load and an unload.
 TEST(BundleEditor, FreedWithoutExitDllWhileStartUpIsPending) {
   ASSERT_EQ(fake::apartmentDepth(), 0);
   const HMODULE runtime = LoadLibraryW(fake::fakeLoaderPath().c_str());
@@ -136,10 +133,7 @@ TEST(BundleEditor, FreedWithoutExitDllWhileStartUpIsPending) {
   fake::Control* control = fake::connectFakeWebView2(runtime);
   control->reset();
   fake::BundleHost host;
-  host.load();
-  if (HasFatalFailure()) return;
-  host.openEditor();
-  if (HasFatalFailure()) return;
+  if (host.open() == nullptr) return;
   ASSERT_EQ(control->pendingCompletions(), 1);
   host.closeEditor();
   host.releasePlugin();
@@ -154,10 +148,7 @@ TEST(BundleEditor, FreedWithoutExitDllWhileStartUpIsPending) {
   fake::expectNoFaultRecorded(*control);
   fake::expectRuntimeLetGo(*control);
 
-  host.load();
-  if (HasFatalFailure()) return;
-  host.releasePlugin();
-  host.module.unload();
+  host.loadAgainAndUnload();
   EXPECT_EQ(fake::loadedModule(), nullptr);
   FreeLibrary(runtime);
   EXPECT_EQ(fake::loadedFake(), nullptr);

@@ -112,10 +112,7 @@ TEST_P(UnloadWhileOwed, RunsTheLateCallsAndLeavesNothing) {
 
   // The host loads the module again, opens nothing and unloads it: the
   // runtime is let go now.
-  host.load();
-  if (HasFatalFailure()) return;
-  host.releasePlugin();
-  host.module.unload();
+  host.loadAgainAndUnload();
   if (runtime != nullptr) FreeLibrary(runtime);
   EXPECT_EQ(fake::loadedFake(), nullptr);
   EXPECT_EQ(fake::apartmentDepth(), row.hostDepth);
